@@ -1,0 +1,26 @@
+#pragma once
+#include "platform/grid.h"
+
+// Where the screen model is drawn and keys come from: the terminal backend for
+// real use, the headless backend for tests.
+namespace dw {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Show the grid and cursor. A backend draws only what changed since the last call.
+  virtual void present(const Grid& grid, const CursorState& cursor) = 0;
+  // Wait up to timeoutMs (negative: without limit) for a key and return its
+  // key code (before the key substitution table), or key::None on timeout.
+  // May return key::Redraw when the screen must be shown again in full.
+  virtual int readKey(int timeoutMs) = 0;
+  // Sound the bell: frequency in Hz, duration in hundredths of a second.
+  virtual void beep(int hz, int centiseconds) = 0;
+  // Hand the terminal to a child program, and take it back afterwards.
+  virtual void suspend() = 0;
+  virtual void resume() = 0;
+  // Put the terminal back as it was found (idempotent; also called at exit).
+  virtual void shutdown() = 0;
+};
+
+}  // namespace dw

@@ -1,0 +1,3 @@
+#include "tracker/deskmain.h"
+
+int main() { return dw::runDeskmain(); }

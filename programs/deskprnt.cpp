@@ -1,0 +1,3 @@
+#include "reports/deskprnt.h"
+
+int main() { return dw::runDeskprnt(); }
