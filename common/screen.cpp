@@ -118,6 +118,15 @@ int Screen::readKey() {
 
 bool Screen::keyWaiting() { return peekKey() != key::None; }
 
+bool Screen::waitForKey(int timeoutMs) {
+  if (peekKey() != key::None) return true;
+  flush();
+  int raw = nextRaw(timeoutMs);
+  if (raw == key::None) return false;
+  waiting_.push_back(raw);
+  return resolve(raw) != key::None;
+}
+
 int Screen::peekKey() {
   while (true) {
     if (waiting_.empty()) {

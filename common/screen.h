@@ -53,6 +53,8 @@ class Screen {
   // Keyboard. readKey() waits and sets the last key code.
   int readKey();
   bool keyWaiting();
+  // Shows the model and waits up to timeoutMs for a key without taking it.
+  bool waitForKey(int timeoutMs);
   // The next key's code (after substitution) without taking it; 0 if none waits.
   int peekKey();
   int keycode() const { return lastKey_; }

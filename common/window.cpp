@@ -33,17 +33,18 @@ Rect placeWindow(const Focus& focus, int rows, int cols) {
   return r;
 }
 
-Window::Window(int row, int col, int rows, int cols) {
+Rect windowRect(int row, int col, int rows, int cols) {
   // A fixed window goes through the same rule with R = row - 1, C = col, K = 0.
-  rect_ = placeWindow(Focus{row - 1, col, 0}, rows, cols);
-  open();
+  if (row > 0 && col > 0) return placeWindow(Focus{row - 1, col, 0}, rows, cols);
+  Window* beneath = screen().topWindow();
+  return placeWindow(beneath ? beneath->focus() : Focus{}, rows, cols);
 }
 
-Window::Window(int rows, int cols) {
-  Window* beneath = screen().topWindow();
-  rect_ = placeWindow(beneath ? beneath->focus() : Focus{}, rows, cols);
-  open();
-}
+Window::Window(int row, int col, int rows, int cols) : rect_(windowRect(row, col, rows, cols)) { open(); }
+
+Window::Window(int rows, int cols) : rect_(windowRect(0, 0, rows, cols)) { open(); }
+
+Window::Window(const Rect& placed) : rect_(placed) { open(); }
 
 void Window::open() {
   Screen& s = screen();

@@ -31,6 +31,10 @@ struct Focus {
 // ending on its column.
 Rect placeWindow(const Focus& focus, int rows, int cols);
 
+// Where a window opens: with row and col above 0 at that fixed place,
+// otherwise by the placement rule relative to the window beneath.
+Rect windowRect(int row, int col, int rows, int cols);
+
 enum class Frame { Single, Double };
 
 class Window {
@@ -39,6 +43,8 @@ class Window {
   Window(int row, int col, int rows, int cols);
   // A window placed by the placement rule relative to the window beneath.
   Window(int rows, int cols);
+  // A window at a rectangle already worked out (see windowRect).
+  explicit Window(const Rect& placed);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

@@ -1,0 +1,207 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/layout.h"
+
+// The record engine: one data file, kept as an SQLite database, used by
+// several processes at once. It works on record images (the exact bytes of a
+// record buffer) and on a memo buffer; the records layer turns images into
+// the typed record buffers of the programs.
+//
+// Every operation sets the last error (platform/error.h): 0 on success,
+// otherwise a code of the error table. Operations that can fail return
+// false on failure. Codes the engine gives:
+//    2 FILE NOT FOUND            open: no such data file
+//    4 TOO MANY OPEN FILES, 5 ACCESS DENIED, 3 PATH NOT FOUND: the host refused
+//   27 DATA FILE DOES NOT MATCH PROGRAM  open: an SQLite database that is not
+//                                one of our files for this layout
+//   36 INVALID DATA FILE         open: not an SQLite database at all; any
+//                                operation: the database is damaged
+//   46 KEY FILE MUST BE REBUILT  open: an index of a key is missing or not
+//                                the one we create (rebuildKeys() repairs it)
+//   51 FILE ALREADY OPEN         open on an open file
+//   37 FILE NOT OPEN             any record operation on a closed file
+//   56 KEY AND FILE MISMATCH     a key number this file does not have
+//   47 INVALID RECORD DECLARATION  an image of the wrong size
+//   33 RECORD NOT AVAILABLE      next/previous past the end/start, or no
+//                                sequence set; put/remove with no current record
+//   35 RECORD NOT FOUND          getByKey/getByPosition found nothing;
+//                                put/remove: another process deleted it
+//   13 INVALID DATA              a REAL that is not a number (NaN)
+//   40 CREATES DUPLICATE KEY     add/put refused by a unique index; our keys
+//                                are never unique, so only an index added to
+//                                the file by hand can cause it
+//   43 RECORD IS ALREADY HELD    hold: another process kept its hold past the wait limit
+//   32 FILE IS ALREADY LOCKED    a write or read waited past the wait limit
+//   14 with "DISK FULL" / "DISK I/O ERROR", 8 INSUFFICIENT MEMORY
+//
+// Files. Opening never reads the whole file: it checks the first bytes, the
+// schema and a tiny identity table, so it takes the same time for ten records
+// as for a million. A file that is not ours is never written, converted or
+// recovered: it stays byte for byte as it was.
+//
+// Record positions are the table's row ids: 1, 2, 3, ... in the order of
+// adding, never reused after a deletion, stable while the record lives.
+//
+// The sequence. Each file has one sequential cursor in the order of one key
+// (key components, then record position, so equal key values keep the order
+// in which they were added). The cursor is a point BETWEEN records:
+//   next()      reads the first record after the point, and the point moves
+//               just after that record;
+//   previous()  reads the last record before the point, and the point moves
+//               just before it.
+// So next() then previous() read the same record twice. The point is set by
+//   setStart(key)                       before the first record
+//   setEnd(key)                         after the last record
+//   setBefore(key, image)               before the first record whose key
+//                                       value is >= the image's key value
+//   setBefore(key, image, pos)          before the record (value, pos), or where
+//                                       it would be: next() reads that very
+//                                       record if it still exists
+//   setAfter(key, image)                after the last record with that value
+//   setAfter(key, image, pos)           just after the record (value, pos)
+// and moved without reading by skip(n) (n records forward, or back for n < 0,
+// stopping at the ends without error). Examples:
+//   - a page of rows after the last row (value v, position p):
+//       setAfter(k, v, p); next() ...
+//   - the rows before the first row:   setBefore(k, v, p); previous() ...
+//   - record R with up to three records above it:
+//       setBefore(k, R, pos); skip(-3); next() ... (R-3, R-2, R-1, R, ...)
+//   - a report stepping back one record to re-read the next one:
+//       after next() read R: skip(-1); next() reads R again.
+// The point is a key value plus a position, not a held row: records that
+// other processes add or delete meanwhile are seen or skipped correctly, and
+// every step is one indexed search (no step ever rescans the file).
+// getByKey/getByPosition/add/put/remove do not move the point.
+//
+// Row filters. next() and previous() take an optional filter: equality of
+// some fields with given values ("FIXED equals NO"). The condition is part of
+// the query, so records that fail it are never read into the program; with
+// an index for that filter and key (FilteredIndexDesc) only the matching
+// records are touched at all.
+//
+// Holding. hold() marks the file's current record as held by this process:
+// it starts a write transaction, waiting up to the wait limit for another
+// process's hold to end (43 after that). Everything until the next add, put,
+// remove or release() is one transaction: re-reading the record, comparing
+// it and writing it back cannot interleave with another process's write.
+// add/put/remove end the hold (commit); release() ends it without writing.
+// Without a hold, each add/put/remove is a transaction of its own. A process
+// that dies releases its hold at once; its unfinished writes vanish.
+//
+// Durability: WAL journal, synchronous=FULL: a write that returned survives a
+// crash of the process and of the machine.
+namespace dw::engine {
+
+using RecPos = std::int32_t;  // 0 = no record
+
+// Equality conditions on fields, all of which a record must meet.
+class RowFilter {
+ public:
+  struct Condition {
+    int field;
+    double number = 0;  // REAL fields
+    std::string text;   // STRING fields: compared blank-filled to the field width
+  };
+  RowFilter& equal(int field, std::string_view text) {
+    conditions_.push_back({field, 0, std::string(text)});
+    return *this;
+  }
+  RowFilter& equal(int field, double number) {
+    conditions_.push_back({field, number, {}});
+    return *this;
+  }
+  bool empty() const { return conditions_.empty(); }
+  const std::vector<Condition>& conditions() const { return conditions_; }
+
+ private:
+  std::vector<Condition> conditions_;
+};
+
+class RecordFile {
+ public:
+  using Image = std::span<std::uint8_t>;
+  using ImageView = std::span<const std::uint8_t>;
+  using Memo = std::span<std::uint8_t>;  // empty: the memo is not read
+  using MemoView = std::span<const std::uint8_t>;
+
+  // The file is the layout's file name in the current directory at the time
+  // of open(), or the path given.
+  explicit RecordFile(const FileLayout& layout);
+  RecordFile(const FileLayout& layout, std::string path);
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  const FileLayout& layout() const;
+  const std::string& path() const;
+
+  // Life cycle.
+  bool open();         // shared, for reading and writing
+  bool create();       // a new empty file; never replaces an existing file
+                       // (if one appeared meanwhile, it is left alone: success)
+  bool rebuildKeys();  // drops and recreates every index of the file, open or not
+  void close();        // rolls back an unfinished hold; closing a closed file is no error
+  bool isOpen() const;
+
+  // The sequence (see above).
+  bool setStart(int key);
+  bool setEnd(int key);
+  bool setBefore(int key, ImageView image);
+  bool setBefore(int key, ImageView image, RecPos pos);
+  bool setAfter(int key, ImageView image);
+  bool setAfter(int key, ImageView image, RecPos pos);
+  bool next(Image record, Memo memo, const RowFilter& filter = {});
+  bool previous(Image record, Memo memo, const RowFilter& filter = {});
+  // Moves the point over up to |n| records; returns how many it passed.
+  // Reaching an end is not an error.
+  int skip(int n);
+  // No record after / before the point (a sequence not set counts as both).
+  bool eof();
+  bool bof();
+
+  // Direct reads; they set the current record but leave the point alone.
+  bool getByKey(int key, ImageView keyImage, Image record, Memo memo);  // first with that value
+  bool getByPosition(RecPos pos, Image record, Memo memo);
+
+  // The current record: the one read, added or written last (0: none).
+  RecPos position() const;
+  void resetPosition();
+
+  std::int64_t count();  // number of records; -1 on failure
+
+  // Holding and writing (see above). add/put take the image by reference
+  // and leave it as stored (a negative zero becomes zero).
+  bool hold();
+  bool release();
+  bool held() const;
+  bool add(Image record, MemoView memo);  // the new record becomes current
+  bool put(Image record, MemoView memo);  // writes back the current record
+  bool remove();                          // deletes the current record
+
+  // Bulk loading (generators, tests): every add/put/remove between the two
+  // calls is one transaction, holding the file throughout.
+  bool beginBatch();
+  bool commitBatch();
+
+  // A share of a key to keep in memory while a list is open. SQLite keeps
+  // recently used pages of every index in its page cache anyway, so this
+  // only checks its arguments.
+  bool setKeyCache(int key, int percent);
+
+  // The work done so far, in SQLite virtual-machine steps of this file's
+  // statements (since open). For tests and benchmarks: it shows what a read
+  // costs, e.g. that a filtered step does not pass over unmatched records.
+  std::int64_t workSteps() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dw::engine

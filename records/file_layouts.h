@@ -1,0 +1,13 @@
+#pragma once
+#include "platform/engine/layout.h"
+
+// The engine's description of each data file, built from the record's own
+// field list: file name, table, columns, one index per key and, for TRACK,
+// the index behind the open-assignments list (FIXED, then the date order).
+namespace dw {
+
+const engine::FileLayout& trackLayout();
+const engine::FileLayout& clientsLayout();
+const engine::FileLayout& trcodeLayout();
+
+}  // namespace dw

@@ -1,0 +1,186 @@
+// Several processes on one file: holds, simultaneous writers, and a writer
+// killed in the middle of its work.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine/settings.h"
+#include "platform/error.h"
+#include "tests/engine/scratch_dir.h"
+#include "tests/engine/track_io.h"
+
+namespace dw {
+namespace {
+
+using engine::RecPos;
+using test::assignment;
+using test::TrackIo;
+using namespace std::chrono_literals;
+
+// A one-way channel between a parent and a forked child.
+struct Pipe {
+  int fd[2] = {-1, -1};
+  Pipe() {
+    if (::pipe(fd) != 0) throw std::runtime_error("pipe");
+  }
+  ~Pipe() {
+    for (int f : fd)
+      if (f >= 0) ::close(f);
+  }
+  void send(std::int32_t v) const {
+    if (::write(fd[1], &v, sizeof v) != sizeof v) _exit(90);
+  }
+  bool receive(std::int32_t& v) const {
+    std::size_t got = 0;
+    while (got < sizeof v) {
+      ssize_t n = ::read(fd[0], reinterpret_cast<char*>(&v) + got, sizeof v - got);
+      if (n <= 0) return false;
+      got += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+};
+
+int exitCode(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class Processes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TrackIo t(path);
+    ASSERT_TRUE(t.file.create());
+  }
+  void TearDown() override { engine::setWaitLimit(15s); }
+  test::ScratchDir dir;
+  std::string path = dir.file("TRACK.DAT");
+};
+
+TEST_F(Processes, AHoldMakesOthersWaitAndTheyGoOnWhenItEnds) {
+  Pipe toParent, toChild;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    TrackIo t(path);
+    if (!t.file.open() || !t.file.hold()) _exit(1);
+    toParent.send(1);
+    std::int32_t go = 0;
+    if (!toChild.receive(go)) _exit(2);
+    // The write that ends the hold: the waiting process must see it.
+    if (!t.add(assignment(70000, 77))) _exit(3);
+    _exit(0);
+  }
+  std::int32_t ready = 0;
+  ASSERT_TRUE(toParent.receive(ready));
+
+  TrackIo t(path);
+  ASSERT_TRUE(t.file.open());
+  engine::setWaitLimit(150ms);
+  EXPECT_FALSE(t.file.hold());
+  EXPECT_EQ(errorCode(), 43);
+  EXPECT_FALSE(t.add(assignment(1, 1)));
+  EXPECT_EQ(errorCode(), 32);
+  // Reading goes on while another process holds.
+  EXPECT_EQ(t.file.count(), 0);
+
+  engine::setWaitLimit(20s);
+  toChild.send(1);
+  ASSERT_TRUE(t.file.hold()) << errorText();
+  t.file.setStart(0);
+  ASSERT_TRUE(t.next());
+  EXPECT_EQ(t.rec.DOC_NUMBER, 77);
+  ASSERT_TRUE(t.file.release());
+  EXPECT_EQ(exitCode(pid), 0);
+}
+
+TEST_F(Processes, TwoProcessesAddingAndChangingAtOnceLoseNothing) {
+  RecPos counter = 0;
+  {
+    TrackIo t(path);
+    ASSERT_TRUE(t.file.open());
+    ASSERT_TRUE(t.add(assignment(1, 0, "NO", 0)));
+    counter = t.file.position();
+  }
+  constexpr int kRounds = 60;
+  auto worker = [&](int id) {
+    TrackIo t(path);
+    if (!t.file.open()) return 10;
+    for (int i = 0; i < kRounds; ++i) {
+      if (!t.add(assignment(70000 + i, id * 1000 + i))) return 11;
+      const RecPos mine = t.file.position();
+      // Change the shared record: hold, re-read, change, write as one.
+      if (!t.file.hold()) return 12;
+      if (!t.get(counter)) return 13;
+      TrackRecord r = t.rec;
+      r.TOTAL_TIME += 1;
+      if (!t.put(r)) return 14;
+      // And change its own record without a hold.
+      if (!t.get(mine)) return 15;
+      r = t.rec;
+      r.FIXED = "YES";
+      if (!t.put(r)) return 16;
+    }
+    return 0;
+  };
+  const pid_t a = fork();
+  if (a == 0) _exit(worker(1));
+  const pid_t b = fork();
+  if (b == 0) _exit(worker(2));
+  EXPECT_EQ(exitCode(a), 0);
+  EXPECT_EQ(exitCode(b), 0);
+
+  TrackIo t(path);
+  ASSERT_TRUE(t.file.open());
+  EXPECT_EQ(t.file.count(), 1 + 2 * kRounds);
+  ASSERT_TRUE(t.get(counter));
+  EXPECT_EQ(t.rec.TOTAL_TIME, 2 * kRounds);
+  int yes = 0;
+  t.file.setStart(1);
+  while (t.next()) yes += t.rec.FIXED == "YES";
+  EXPECT_EQ(yes, 2 * kRounds);
+}
+
+TEST_F(Processes, AWriterKilledMidWayLeavesEveryReturnedWrite) {
+  Pipe written;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::close(written.fd[0]);
+    written.fd[0] = -1;
+    TrackIo t(path);
+    if (!t.file.open()) _exit(1);
+    for (int i = 1;; ++i) {
+      if (!t.add(assignment(70000 + i % 50, i), "memo of " + std::to_string(i))) _exit(2);
+      written.send(t.file.position());
+      written.send(i);
+    }
+  }
+  ::close(written.fd[1]);
+  written.fd[1] = -1;
+  std::vector<std::pair<RecPos, int>> returned;
+  std::int32_t pos = 0, doc = 0;
+  while (returned.size() < 150 && written.receive(pos) && written.receive(doc)) returned.emplace_back(pos, doc);
+  ::kill(pid, SIGKILL);
+  EXPECT_EQ(exitCode(pid), 128 + SIGKILL);
+  while (written.receive(pos) && written.receive(doc)) returned.emplace_back(pos, doc);
+  ASSERT_GE(returned.size(), 150u);
+
+  TrackIo t(path);
+  ASSERT_TRUE(t.file.open()) << errorText();
+  for (const auto& [p, d] : returned) {
+    ASSERT_TRUE(t.get(p)) << "position " << p;
+    EXPECT_EQ(t.rec.DOC_NUMBER, d);
+    EXPECT_EQ(t.memoText(), "memo of " + std::to_string(d));
+  }
+  EXPECT_GE(t.file.count(), static_cast<std::int64_t>(returned.size()));
+  EXPECT_EQ(t.positionsInOrder(0).size(), static_cast<std::size_t>(t.file.count()));
+}
+
+}  // namespace
+}  // namespace dw

@@ -1,0 +1,121 @@
+// The data files as the procedures use them: through the record buffers.
+#include "records/data_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/error.h"
+#include "records/record_buffers.h"
+#include "tests/engine/scratch_dir.h"
+
+namespace dw {
+namespace {
+
+class DataFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetRecordBuffers();
+    for (DataFile* f : {&TRACK_FILE, &CLIENTS_FILE, &TRCODE_FILE}) {
+      ASSERT_TRUE(f->create()) << f->label();
+      ASSERT_TRUE(f->open()) << f->label() << " " << errorText();
+    }
+  }
+  void TearDown() override {
+    closeDataFiles();
+    resetRecordBuffers();
+  }
+  void addAssignment(double date, double doc, const char* fixed) {
+    TRACK_FILE.clearBuffer();
+    TRA.DATE = date;
+    TRA.DOC_NUMBER = doc;
+    TRA.FIXED = fixed;
+    ASSERT_TRUE(TRACK_FILE.add()) << errorText();
+  }
+
+  test::ScratchDir dir{true};
+};
+
+TEST_F(DataFiles, TheFilesAreNamedAfterTheirLabelsInTheCurrentDirectory) {
+  EXPECT_TRUE(test::fileExists(dir.file("TRACK.DAT")));
+  EXPECT_TRUE(test::fileExists(dir.file("CLIENTS.DAT")));
+  EXPECT_TRUE(test::fileExists(dir.file("TRCODE.DAT")));
+  EXPECT_EQ(TRACK_FILE.label(), "TRACK");
+  EXPECT_EQ(CLIENTS_FILE.fileName(), "CLIENTS.DAT");
+}
+
+TEST_F(DataFiles, ARecordAndItsMemoGoThroughTheBuffers) {
+  TRA.DATE = 69035;
+  TRA.DOC_NUMBER = 17;
+  TRA.CLIENT_LN = "JONES";
+  TRA.FIXED = "NO";
+  TRA_MEMO = "Replaced the toner.\r\nStill streaks.";
+  const TrackRecord written = TRA;
+  const TrackMemo memo = TRA_MEMO;
+  ASSERT_TRUE(TRACK_FILE.add());
+  const auto pos = TRACK_FILE.position();
+
+  TRACK_FILE.clearBuffer();
+  EXPECT_TRUE(TRA_MEMO.isBlank());
+  ASSERT_TRUE(TRACK_FILE.getByPosition(pos));
+  EXPECT_EQ(TRA, written);
+  EXPECT_EQ(TRA_MEMO, memo);
+
+  TRA.TOTAL_TIME = -0.0;
+  ASSERT_TRUE(TRACK_FILE.put());
+  EXPECT_FALSE(std::signbit(TRA.TOTAL_TIME));  // the buffer holds what was stored
+}
+
+TEST_F(DataFiles, APageOfOpenAssignmentsInDateOrder) {
+  addAssignment(70003, 1, "NO");
+  addAssignment(70001, 2, "YES");
+  addAssignment(70002, 3, "NO");
+  addAssignment(0, 4, "");
+  addAssignment(70001, 5, "NO");
+  const RowFilter open = RowFilter().equal(TraField::FIXED, "NO");
+  TRACK_FILE.clearBuffer(ClearTo::Low);
+  ASSERT_TRUE(TRACK_FILE.setBefore(TRA_SUPER_KEY));
+  std::vector<double> docs;
+  while (TRACK_FILE.next(open)) docs.push_back(TRA.DOC_NUMBER);
+  EXPECT_EQ(errorCode(), 33);
+  EXPECT_EQ(docs, (std::vector<double>{5, 3, 1}));
+
+  TRACK_FILE.clearBuffer(ClearTo::High);
+  ASSERT_TRUE(TRACK_FILE.setAfter(TRA_SUPER_KEY));
+  ASSERT_TRUE(TRACK_FILE.previous());
+  EXPECT_EQ(TRA.DOC_NUMBER, 1);
+}
+
+TEST_F(DataFiles, ReadByKeyValueInTheBuffer) {
+  for (const char* name : {"BROWN", "ADAMS", "CLARK"}) {
+    CLIENTS_FILE.clearBuffer();
+    CLI.CLIENT_LN = name;
+    CLI.LOCATION = "Room 4";
+    ASSERT_TRUE(CLIENTS_FILE.add());
+  }
+  CLIENTS_FILE.clearBuffer();
+  CLI.CLIENT_LN = "CLARK";
+  ASSERT_TRUE(CLIENTS_FILE.getByKey(CLI_NAMES2));
+  EXPECT_EQ(CLI.LOCATION, "Room 4");
+  CLI.CLIENT_LN = "BLACK";
+  EXPECT_FALSE(CLIENTS_FILE.getByKey(CLI_NAMES2));
+  EXPECT_EQ(errorCode(), 35);
+  // Positioned there instead, the next name follows.
+  ASSERT_TRUE(CLIENTS_FILE.setBefore(CLI_NAMES2));
+  ASSERT_TRUE(CLIENTS_FILE.next());
+  EXPECT_EQ(CLI.CLIENT_LN, "BROWN");
+}
+
+TEST_F(DataFiles, KeysAndFiltersOfAnotherFileGive56) {
+  EXPECT_FALSE(TRACK_FILE.setStart(CLI_NAMES2));
+  EXPECT_EQ(errorCode(), 56);
+  TRACK_FILE.setStart(TRA_DOC_KEY);
+  EXPECT_FALSE(TRACK_FILE.next(RowFilter().equal(CliField::CLIENT_LN, "X")));
+  EXPECT_EQ(errorCode(), 56);
+  EXPECT_TRUE(TRCODE_FILE.setKeyCache(TRC_TRCODE_KEY, 25));
+  EXPECT_FALSE(TRCODE_FILE.setKeyCache(TRA_DOC_KEY, 25));
+}
+
+}  // namespace
+}  // namespace dw

@@ -1,0 +1,18 @@
+#pragma once
+#include <string_view>
+
+// The tracking program's procedures, each owning its window.
+namespace dw {
+
+void FST_SCRN();
+void MN_MENU();
+void SHOW_ASSIGN();
+void COPYRIGHT();
+void G_RUNPROC(std::string_view programName);
+
+// The lists the menus lead to.
+void SHO_DATE();
+void SHO_DOC();
+void CLIENTS();
+
+}  // namespace dw
