@@ -14,6 +14,7 @@ constexpr int kList = 3;
 
 void runMenu(FieldWindow& w, MenuStyle style, const std::function<bool(int item)>& act) {
   w.cursorOff();
+  CLRKCD();  // a menu starts with no key: the one that opened it is not for the menu
   const bool reports = style == MenuStyle::Reports;
   for (;;) {
     w.arm({key::CtrlEnter, key::CtrlEsc, key::Tab, key::ShiftTab});

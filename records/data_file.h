@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/record_file.h"
+#include "platform/engine/settings.h"
 #include "records/image_codec.h"
 #include "records/keys.h"
 
@@ -33,6 +35,12 @@
 //   TRACK_FILE.setStart(TRA_SUPER_KEY);
 //   while (rows < 15 && TRACK_FILE.next(open)) ...;   // 33 when none is left
 namespace dw {
+
+using RecPos = engine::RecPos;  // a record's position in its file; 0 = none
+
+// How long a file operation waits for another station's hold (the programs
+// set 15 seconds at start-up).
+inline void setFileWaitLimit(std::chrono::seconds limit) { engine::setWaitLimit(limit); }
 
 // Equality conditions on fields of one file ("FIXED is NO"); text values
 // compare blank-filled to the field's width, so trailing blanks never count.

@@ -270,17 +270,6 @@ void FieldWindow::cursorOff() { screen().cursorOff(); }
 
 // ---- Drawing fields ----
 
-void FieldWindow::drawField(int n, bool active) {
-  switch (spec(n).kind) {
-    case FieldKind::Entry: drawEntry(n, active); break;
-    case FieldKind::Choice: drawChoice(n, active); break;
-    case FieldKind::Rows: drawRows(n); break;
-    case FieldKind::Memo: drawMemo(n, active); break;
-    case FieldKind::Prompt:
-    case FieldKind::Anchor: break;
-  }
-}
-
 void FieldWindow::drawEntry(int n, bool active) {
   const FieldSpec& f = spec(n);
   const FieldState& s = st(n);

@@ -1,12 +1,10 @@
 #pragma once
 #include <initializer_list>
-#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/runtime/entry_buffer.h"
 #include "common/runtime/layout.h"
 #include "common/window.h"
 
@@ -42,12 +40,31 @@
 // window opened (anchors never count) and editing goes on there; the edit left
 // behind stays on the screen and is not taken.
 //
+// The fields' own keys:
+//   entry   Left, Right, Home, End, Backspace, Del, Ins (insert/overwrite,
+//           program-wide, overwrite at start) and the characters its picture
+//           takes; Enter or Down complete it. A blank or zero required input,
+//           or a number or date that does not read as one, is refused with a
+//           beep and the text stays to be put right.
+//   choice  arrows move the highlight (round from the last item to the
+//           first), Home and End go to the ends, Enter chooses. A yes/no
+//           choice also takes Space (the other item) and the first letter of
+//           an item, and starts without highlight when its value is blank.
+//   prompt  any key completes it.
+//   rows    Up, Down, Home, End move the bar over the filled rows; Up on the
+//           top row, Down on the last filled row (the bar runs to the bottom
+//           row), PgUp, PgDn, Ctrl-PgUp, Ctrl-PgDn, Enter, Ins, Del,
+//           Backspace and printable keys hand back. The rows stay current.
+//   memo    the text editor's keys, Enter a line break, even where armed;
+//           Up on the first line goes on as Up (armed, it leaves). Tab and
+//           Ctrl-Enter complete it when not armed.
+// Tab and Shift-Tab do nothing of their own anywhere else: armed they end the
+// field, otherwise they beep.
+//
 // The window keeps its focus (the placement rule's field the user is on) on
 // the current field: a choice's highlighted item, the bar of the rows, width
 // 0 for an anchor. So a window opened from here is placed next to it.
 namespace dw {
-
-class MemoEditor;
 
 class FieldWindow : public Window {
  public:
@@ -144,7 +161,6 @@ class FieldWindow : public Window {
   std::uint8_t editAttr(int n) const;
 
   // Drawing.
-  void drawField(int n, bool active);
   void drawEntry(int n, bool active);
   void drawChoice(int n, bool active);
   void drawRows(int n);

@@ -96,7 +96,7 @@ struct TerminalBackend::State {
   void send(std::string_view bytes) const { writeAll(outFd, bytes); }
 
   // Puts the terminal in our modes: raw input, then the start sequence.
-  void take(bool pushKitty) {
+  void takeTerminal(bool pushKitty) {
     term::signals::setTerminalOurs(true);
     tcsetattr(inFd, TCSANOW, &raw);
     std::string start(term::seq::kEnterAltScreen);
@@ -110,7 +110,7 @@ struct TerminalBackend::State {
   // Gives the terminal back: the stop sequence, then whatever the terminal
   // still had to say (up to its answer to a device-attributes request, or a
   // short while) is read and thrown away, so none of it reaches the shell.
-  void release() {
+  void releaseTerminal() {
     send(std::string(term::seq::kStop) + std::string(term::seq::kRequestDeviceAttributes));
     const int repliesBefore = decoder.deviceAttributeReplies();
     const Millis deadline = nowMs() + kDrainLimitMs;
@@ -156,7 +156,7 @@ struct TerminalBackend::State {
     if (events.continued) {
       // Stopped by SIGTSTP the terminal was given back and kitty's stack
       // popped; after SIGSTOP it is still ours and must not be pushed twice.
-      take(!term::signals::terminalOurs());
+      takeTerminal(!term::signals::terminalOurs());
     }
     if (events.resized || events.continued) redraw = refreshSize();
     return redraw;
@@ -212,7 +212,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open() {
   if (!term::signals::arm(s->outFd, s->inFd, s->saved)) {
     return fail("THE TERMINAL IS ALREADY IN USE BY THIS PROGRAM");
   }
-  s->take(true);
+  s->takeTerminal(true);
   s->refreshSize();
   clearError();
   return std::unique_ptr<TerminalBackend>(new TerminalBackend(std::move(s)));
@@ -276,20 +276,20 @@ void TerminalBackend::beep(int hz, int centiseconds) {
 
 void TerminalBackend::suspend() {
   if (s_->closed || s_->suspended) return;
-  s_->release();
+  s_->releaseTerminal();
   s_->suspended = true;
 }
 
 void TerminalBackend::resume() {
   if (s_->closed || !s_->suspended) return;
   s_->suspended = false;
-  s_->take(true);
+  s_->takeTerminal(true);
   s_->refreshSize();
 }
 
 void TerminalBackend::shutdown() {
   if (s_->closed) return;
-  if (!s_->suspended) s_->release();
+  if (!s_->suspended) s_->releaseTerminal();
   s_->closed = true;
   term::signals::disarm();
   if (s_->ownsFd) ::close(s_->inFd);

@@ -46,8 +46,10 @@ TEST_P(StartUpHeadless, SetsUpOpensInOrderAndLeavesABlankScreen) {
   screen().setColors(14, 1);
   screen().fill(1, 1, kRows, kCols, '#', 0x1E);
   backend.recordFrames(true);
+  backend.pushKey(key::Esc);  // leaves the first screen, which ends the program
 
   GetParam().mainProcedure();
+  EXPECT_EQ(backend.pendingKeys(), 0u);
 
   // Each file's "Sharing File:" line, as shown on line 25 while it opened.
   std::vector<std::string> shown;

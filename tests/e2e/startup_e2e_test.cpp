@@ -58,6 +58,7 @@ bool isDatabase(const fs::path& p) { return slurp(p).rfind(std::string("SQLite f
 struct ProgramCase {
   const char* name;
   const char* path;
+  const char* firstScreen;  // a text of the screen the program starts on
 };
 void PrintTo(const ProgramCase& p, std::ostream* os) { *os << p.name; }
 
@@ -67,7 +68,8 @@ TEST_P(StartUp, EmptyDirectoryGetsTheThreeFilesAndANormalEnd) {
   DataDir dir;
   test::PtyScreen term;
   ASSERT_TRUE(term.start(GetParam().path, {}, dir.str()));
-  // Once past start-up the program ends by itself (no screens follow yet).
+  ASSERT_TRUE(term.waitForText(GetParam().firstScreen, std::chrono::seconds(30))) << term.screenText();
+  term.sendKey(key::Esc);  // leaving the first screen ends the program
   EXPECT_EQ(term.waitExit(std::chrono::seconds(30)), 0) << term.screenText();
   for (const char* file : {"TRCODE.DAT", "TRACK.DAT", "CLIENTS.DAT"})
     EXPECT_TRUE(isDatabase(dir / file)) << file;
@@ -77,8 +79,8 @@ TEST_P(StartUp, EmptyDirectoryGetsTheThreeFilesAndANormalEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, StartUp,
-                         ::testing::Values(ProgramCase{"deskmain", DESKMAIN_PATH},
-                                           ProgramCase{"deskprnt", DESKPRNT_PATH}),
+                         ::testing::Values(ProgramCase{"deskmain", DESKMAIN_PATH, "Press Enter to Continue, Esc to Quit"},
+                                           ProgramCase{"deskprnt", DESKPRNT_PATH, "Print Reports"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ErrorBox, DamagedTrackFileEndsWithTheBoxOneLogLineAndExitOne) {

@@ -100,6 +100,28 @@ TEST_F(Processes, AHoldMakesOthersWaitAndTheyGoOnWhenItEnds) {
   EXPECT_EQ(exitCode(pid), 0);
 }
 
+TEST_F(Processes, AProcessThatDiesWhileHoldingReleasesItsHold) {
+  Pipe toParent;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    TrackIo t(path);
+    if (!t.file.open() || !t.file.hold() || !t.add(assignment(1, 1)) || !t.file.hold()) _exit(1);
+    toParent.send(1);
+    for (;;) pause();
+  }
+  std::int32_t ready = 0;
+  ASSERT_TRUE(toParent.receive(ready));
+  ::kill(pid, SIGKILL);
+  EXPECT_EQ(exitCode(pid), 128 + SIGKILL);
+
+  TrackIo t(path);
+  ASSERT_TRUE(t.file.open());
+  engine::setWaitLimit(5s);
+  ASSERT_TRUE(t.file.hold()) << errorText();
+  EXPECT_EQ(t.file.count(), 1);  // the add that returned before the hold stays
+  ASSERT_TRUE(t.file.release());
+}
+
 TEST_F(Processes, TwoProcessesAddingAndChangingAtOnceLoseNothing) {
   RecPos counter = 0;
   {

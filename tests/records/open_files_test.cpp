@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -135,6 +137,24 @@ TEST_F(OpenFiles, KeysDroppedByHandAreRebuiltInReverseColours) {
     while (TRACK_FILE.next()) ++n;
     EXPECT_EQ(n, 30);
   }
+}
+
+TEST_F(OpenFiles, ADirectoryThatCannotBeWrittenLeavesTheFilesClosedWithAnErrorCode) {
+  // Creating is not checked here: the first operation on the file reports it.
+  chmod(dir.path().c_str(), 0555);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(200);
+    G_OPENFILES();
+    if (TRCODE_FILE.isOpen() || TRACK_FILE.isOpen() || CLIENTS_FILE.isOpen()) _exit(201);
+    if (errorCode() == 0) _exit(202);
+    _exit(TRACK_FILE.count() == -1 ? errorCode() : 203);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  chmod(dir.path().c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 37);  // FILE NOT OPEN at the next operation
 }
 
 TEST(Centred, TheExtraBlankOfAnOddSplitGoesInFront) {

@@ -94,5 +94,36 @@ TEST_F(DialogTest, ChoiceValueSlotsAndRunTimeItems) {
   EXPECT_EQ(textAt(10, 26, 30), "  Cannot be end with \".DAT\"   ");
 }
 
+// The viewer's search prompt: an anchor and a 25-character entry on row 1
+// of a full-screen window, entered by select(2).
+TEST_F(DialogTest, SearchPromptLeavesForwardOrBackward) {
+  Layout l;
+  l.attr = 0x17;
+  l.fields = {anchorField(1, 1), entryField(1, 13, Picture::text(25),
+                                            option::Capitals | option::LeadingBlanksRemoved, {}, 0x70, 0x70)};
+  char search[25];
+  std::memset(search, ' ', 25);
+  std::memcpy(search, "OLD", 3);
+  FieldWindow w(l);
+  w.bind(2, search);
+  screen().substituteKey(key::F2, key::CtrlEsc);
+  w.arm(key::CtrlEsc);
+
+  w.select(2);
+  backend.pushKeys({key::End, ' ', 'd', 'e', 'f', key::Enter});
+  EXPECT_EQ(w.accept(), 2);
+  EXPECT_EQ(std::string(search, 8), "OLD DEF ");
+
+  w.select(2);
+  backend.pushKeys({key::Home, ' ', key::Esc});
+  EXPECT_EQ(w.accept(), 1);  // backwards
+  EXPECT_EQ(std::string(search, 8), "OLD DEF ");
+
+  w.select(2);
+  backend.pushKey(key::F2);
+  EXPECT_EQ(w.accept(), 2);
+  EXPECT_EQ(screen().keycode(), key::CtrlEsc);
+}
+
 }  // namespace
 }  // namespace dw::test

@@ -21,10 +21,15 @@ struct VTermScreen;
 //   term.sendKey(dw::key::Down);
 //   term.sendKey(dw::key::Enter);
 //   ASSERT_TRUE(term.waitForText("Show Open Problems"));
-//   EXPECT_EQ(term.cell(5, 10).fg, 15);
+//   EXPECT_EQ(term.cell(5, 10).attr(), 0x1F);      // white on blue
+//   EXPECT_EQ(term.rowCp437(4).substr(28, 27), expectedBoxTop);
 //   term.sendKey(dw::key::CtrlEsc);
 //   EXPECT_EQ(term.waitExit(), 0);
-//   EXPECT_FALSE(term.altScreen());
+//   EXPECT_FALSE(term.altScreen());                // the terminal is given back
+//   EXPECT_TRUE(term.cookedMode());
+//
+// A failed wait leaves the screen as it was; print it with screenText():
+//   ASSERT_TRUE(term.waitForText("Print Reports")) << term.screenText();
 //
 // The child gets TERM=xterm-256color, LC_ALL=C.UTF-8, DESK_ESCDELAY (the
 // harness's escape delay) and a 25 x 80 terminal, with the given directory as
@@ -42,9 +47,18 @@ namespace dw::test {
 
 struct ScreenCell {
   char32_t glyph = U' ';  // a never-written cell reads as a space
-  int fg = -1;            // palette index 0..255; -1 for the default colour
+  int fg = -1;            // the terminal's palette index (ANSI order); -1 for the default colour
   int bg = -1;
   bool blink = false;
+
+  // The text-mode attribute byte that shows like this (PC colour order:
+  // ANSI red and blue swapped back), or -1 when a colour is not one of the
+  // 16 (fg) or 8 (bg) a cell can have, e.g. the terminal's default.
+  int attr() const {
+    auto pc = [](int ansi) { return (ansi & 0x0A) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); };
+    if (fg < 0 || fg > 15 || bg < 0 || bg > 7) return -1;
+    return pc(fg) | (pc(bg) << 4) | (blink ? 0x80 : 0);
+  }
 };
 
 class PtyScreen {

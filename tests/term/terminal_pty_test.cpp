@@ -59,7 +59,7 @@ class ProbeTest : public ::testing::Test {
       const auto cell = term_->cell(2 + i / 80, 1 + i % 80);
       const bool ok = cell.glyph == cp437ToUnicode(static_cast<std::uint8_t>(i)) &&
                       cell.fg == kAnsiOfPc[i & 0x0F] && cell.bg == kAnsiOfPc[(i >> 4) & 0x07] &&
-                      cell.blink == bool(i & 0x80);
+                      cell.blink == bool(i & 0x80) && cell.attr() == i;
       if (!ok && ++mismatches <= 3) {
         ADD_FAILURE() << "glyph " << i << " shows U+" << std::hex << static_cast<std::uint32_t>(cell.glyph) << std::dec << " fg "
                       << cell.fg << " bg " << cell.bg << " blink " << cell.blink;
@@ -167,6 +167,26 @@ TEST_F(ProbeTest, LoneEscWaitsOutItsDelay) {
   waitForKeys(4);
   EXPECT_EQ(keysShown(), (std::vector<int>{Esc, '[', 'A', Up}));
   quit();
+}
+
+TEST_F(ProbeTest, EscDelayComesFromTheEnvironment) {
+  PtyScreen::Options options;
+  options.escDelayMs = 2000;  // DESK_ESCDELAY
+  start(options);
+  term_->send(E);
+  term_->settle(std::chrono::milliseconds(100));  // well past the default 50 ms
+  term_->send("[A");
+  waitForKeys(1);
+  EXPECT_EQ(keysShown(), (std::vector<int>{Up}));
+  quit();
+}
+
+TEST_F(ProbeTest, ExitWithoutShutdownRestoresTheTerminal) {
+  start();
+  term_->sendKey(ctrl('X'));
+  EXPECT_EQ(term_->waitExit(), 3);
+  expectRestored();
+  EXPECT_NE(term_->output().find(seq::kStop), std::string::npos);
 }
 
 TEST_F(ProbeTest, BeepSendsBel) {

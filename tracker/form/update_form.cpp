@@ -26,6 +26,9 @@ void UpdateForm::run() {
   } closing{hooks_.closed};
 
   window_.cursorOff();
+  // The key that opened the form (Enter or Ctrl-Enter on a list row) must not
+  // act on the anchor that completes first.
+  CLRKCD();
   changes_ = false;
   openingAction_ = ACTION;
   localAction_ = ACTION;
@@ -42,12 +45,15 @@ void UpdateForm::run() {
     if (window_.changed()) changes_ = true;
     const int code = screen().keycode();
     const bool onPrompt = field == fields_.deletePrompt && fields_.deletePrompt > 0;
+    // Anchors complete without reading a key: what keycode() holds there is
+    // an older key (or Esc, or a pass), which only the field's own step reads.
+    const bool onAnchor = field == 1 || field == fields_.lastAnchor;
 
-    if (code == key::CtrlEsc) {
+    if (code == key::CtrlEsc && !onAnchor) {
       if (leaveWithCtrlEsc(field) == Step::Close) return;
       continue;
     }
-    if (!onPrompt) {
+    if (!onPrompt && !onAnchor) {
       if ((code == key::Up || code == key::ShiftTab) && field != 1) {
         window_.update(field);
         window_.select(field - 1);

@@ -7,14 +7,16 @@
 // key::Redraw); row 25 ends with an 'E' in the last column. The cursor is
 // shown at row 24, column 70.
 //
-// Keys: Ctrl-Q ends the program (exit code 0) after showing its code; Ctrl-B
-// beeps; Ctrl-P hands the terminal over as a child program would: it reads
-// one line in cooked mode ("child> " prompt), then takes the terminal back.
+// Keys: Ctrl-Q ends the program (exit code 0) after showing its code; Ctrl-X
+// calls exit(3) without shutting the backend down; Ctrl-B beeps; Ctrl-P hands
+// the terminal over as a child program would: it reads one line in cooked
+// mode ("child> " prompt), then takes the terminal back.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,7 @@ int main() {
       backend->present(draw(codes, redraws), cursor);
       break;
     }
+    if (code == dw::key::ctrl('X')) std::exit(3);
     if (code == dw::key::ctrl('B')) backend->beep(440, 10);
     if (code == dw::key::ctrl('P')) {
       backend->suspend();
