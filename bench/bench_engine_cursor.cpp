@@ -30,7 +30,7 @@ void BM_NextInDateOrder(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_NextInDateOrder);
+BENCHMARK(BM_NextInDateOrder)->UseRealTime();
 
 void BM_PreviousInDocOrder(benchmark::State& state) {
   Track t(33);
@@ -40,7 +40,7 @@ void BM_PreviousInDocOrder(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PreviousInDocOrder);
+BENCHMARK(BM_PreviousInDocOrder)->UseRealTime();
 
 void BM_PositionAtDateAndRead(benchmark::State& state) {
   Track t(33);
@@ -55,7 +55,7 @@ void BM_PositionAtDateAndRead(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PositionAtDateAndRead);
+BENCHMARK(BM_PositionAtDateAndRead)->UseRealTime();
 
 // The open-assignments list: with 1 % open, each next() must find the next
 // open record without stepping over the other 99 %.
@@ -70,11 +70,11 @@ void filteredNext(benchmark::State& state, int key) {
   state.SetItemsProcessed(state.iterations());
 }
 void BM_FilteredNextOpenByDate(benchmark::State& state) { filteredNext(state, dw::TRA_SUPER_KEY.index); }
-BENCHMARK(BM_FilteredNextOpenByDate);
+BENCHMARK(BM_FilteredNextOpenByDate)->UseRealTime();
 // For comparison: the same filter in DOC order, where no index serves it
 // and SQLite steps over the closed records inside the query.
 void BM_FilteredNextOpenByDocWithoutIndex(benchmark::State& state) { filteredNext(state, dw::TRA_DOC_KEY.index); }
-BENCHMARK(BM_FilteredNextOpenByDocWithoutIndex);
+BENCHMARK(BM_FilteredNextOpenByDocWithoutIndex)->UseRealTime();
 
 // A page of 15 open assignments after a row (the list's PgDn).
 void BM_PageDownOpenByDate(benchmark::State& state) {
@@ -89,13 +89,13 @@ void BM_PageDownOpenByDate(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PageDownOpenByDate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageDownOpenByDate)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_CountRecords(benchmark::State& state) {
   Track t(33);
   for (auto _ : state) benchmark::DoNotOptimize(t.file.count());
 }
-BENCHMARK(BM_CountRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

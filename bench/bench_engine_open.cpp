@@ -21,7 +21,7 @@ void BM_OpenThreeFiles(benchmark::State& state) {
   }
   state.counters["records"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_OpenThreeFiles)->Arg(10000)->Arg(dw::bench::benchN())->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenThreeFiles)->Arg(10000)->Arg(dw::bench::benchN())->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Opening and reading the first page of the date list: still independent of N.
 void BM_OpenAndFirstPage(benchmark::State& state) {
@@ -39,7 +39,7 @@ void BM_OpenAndFirstPage(benchmark::State& state) {
     track.close();
   }
 }
-BENCHMARK(BM_OpenAndFirstPage)->Arg(10000)->Arg(dw::bench::benchN())->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenAndFirstPage)->Arg(10000)->Arg(dw::bench::benchN())->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

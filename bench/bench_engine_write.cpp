@@ -23,6 +23,7 @@ const std::string& workingCopy() {
     const std::string dst = dw::bench::benchRoot() + "/write-copy.DAT";
     for (const char* s : {"", "-wal", "-shm"}) std::remove((dst + s).c_str());
     if (std::system(("cp --reflink=auto '" + src + "' '" + dst + "'").c_str()) != 0) std::abort();
+    ::sync();  // the copy's own writing must not slow the measured writes
     return dst;
   }();
   return path;
@@ -49,7 +50,7 @@ void BM_AddOneProcess(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_AddOneProcess)->MinTime(3);
+BENCHMARK(BM_AddOneProcess)->MinTime(3)->UseRealTime();
 
 void BM_PutOneProcess(benchmark::State& state) {
   RecordFile f(dw::trackLayout(), workingCopy());
@@ -73,7 +74,7 @@ void BM_PutOneProcess(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PutOneProcess)->MinTime(3);
+BENCHMARK(BM_PutOneProcess)->MinTime(3)->UseRealTime();
 
 // Four processes add for a few seconds each; the counter is the total rate.
 void BM_AddFourProcesses(benchmark::State& state) {

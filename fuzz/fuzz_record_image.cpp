@@ -61,6 +61,11 @@ struct Scratch {
     validFile.assign(std::istreambuf_iterator<char>(in), {});
   }
 
+  ~Scratch() {
+    for (const char* s : {"", "-wal", "-shm"}) unlink((path + s).c_str());
+    rmdir(dir.c_str());
+  }
+
   void write(const std::string& bytes) const {
     unlink((path + "-wal").c_str());
     unlink((path + "-shm").c_str());

@@ -89,6 +89,22 @@ bool DataFile::put() {
   return true;
 }
 
+DataFile::BufferCopy DataFile::copyBuffer() {
+  save();
+  const std::span<std::uint8_t> m = memo();
+  return {image_, std::vector<std::uint8_t>(m.begin(), m.end())};
+}
+
+void DataFile::restoreBuffer(const BufferCopy& copy) {
+  // A copy of another file's buffer (other sizes) changes nothing it does not fit.
+  if (copy.record.size() == image_.size()) {
+    image_ = copy.record;
+    load();
+  }
+  const std::span<std::uint8_t> m = memo();
+  if (copy.memo.size() == m.size()) std::copy(copy.memo.begin(), copy.memo.end(), m.begin());
+}
+
 bool DataFile::setKeyCache(Key k, int percent) { return checkKey(k) && file_.setKeyCache(k.index, percent); }
 
 void closeDataFiles() {

@@ -112,6 +112,17 @@ class DataFile {
   void resetPosition() { file_.resetPosition(); }
   std::int64_t count() { return file_.count(); }
 
+  // The record buffer and its memo as bytes (the record image and the memo
+  // buffer), and back: what a form keeps to see later whether the stored
+  // record differs in any byte from the one it started from.
+  struct BufferCopy {
+    std::vector<std::uint8_t> record;
+    std::vector<std::uint8_t> memo;
+    bool operator==(const BufferCopy&) const = default;
+  };
+  BufferCopy copyBuffer();
+  void restoreBuffer(const BufferCopy& copy);
+
   bool hold() { return file_.hold(); }
   bool release() { return file_.release(); }
   bool held() const { return file_.held(); }

@@ -1,11 +1,10 @@
-// The assignment and client lists come with the list mechanism; until then
-// their menu items return straight to the menu.
+// The client and trouble-code lists come with the list mechanism; until
+// then their menu item and look-ups return at once.
 #include "tracker/procedures.h"
 
 namespace dw {
 
-void SHO_DATE() {}
-void SHO_DOC() {}
 void CLIENTS() {}
+void TRBL_CODE() {}
 
 }  // namespace dw

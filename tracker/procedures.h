@@ -15,4 +15,10 @@ void SHO_DATE();
 void SHO_DOC();
 void CLIENTS();
 
+// The assignment form and its expanded-explanation editor.
+void UPD_TRACK();
+void EXPAND();
+// The trouble-code list, a look-up from the assignment form.
+void TRBL_CODE();
+
 }  // namespace dw

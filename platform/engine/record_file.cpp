@@ -123,11 +123,21 @@ struct RecordFile::Impl {
       setError(code);
       return code;
     }
+    // Reading a WAL database makes SQLite create its two companion files;
+    // beside a file that turns out not to be ours they are removed again.
+    struct stat st {};
+    const bool hadWal = ::stat((path + "-wal").c_str(), &st) == 0;
+    const bool hadShm = ::stat((path + "-shm").c_str(), &st) == 0;
+    auto refuse = [&](sqlite3* d) {
+      sqlite3_close_v2(d);
+      if (!hadWal && ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size == 0) ::unlink((path + "-wal").c_str());
+      if (!hadShm) ::unlink((path + "-shm").c_str());
+    };
     sqlite3* d = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &d, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
       code = setSqliteError(d, rc, Doing::Open);
-      sqlite3_close_v2(d);
+      refuse(d);
       return code;
     }
     sqlite3_extended_result_codes(d, 1);
@@ -146,7 +156,11 @@ struct RecordFile::Impl {
         code = check;
         setError(code);
       }
-      sqlite3_close_v2(d);
+      if (code == 46) {
+        sqlite3_close_v2(d);
+      } else {
+        refuse(d);
+      }
       return code;
     }
     if (sqlite3_db_readonly(d, "main") == 1) {

@@ -65,11 +65,12 @@ int BusyWait::handler(void* self, int count) {
   const auto limit = waitLimit();
   const auto waited = now - w->start;
   if (waited >= limit) return 0;
-  // Short sleeps first (a hold lasts a moment), then a steady 25 ms.
-  auto pause = std::chrono::milliseconds(1 << std::min(count, 5));
-  pause = std::min(pause, std::chrono::milliseconds(25));
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - waited);
-  std::this_thread::sleep_for(std::max(std::chrono::milliseconds(1), std::min(pause, left)));
+  // A hold lasts about one synchronous write (a millisecond or two), and
+  // the lock is not queued: poll often, so a freed file is taken at once.
+  auto pause = std::chrono::microseconds(100) * (1 << std::min(count, 5));
+  pause = std::min(pause, std::chrono::microseconds(2000));
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(limit - waited);
+  std::this_thread::sleep_for(std::max(std::chrono::microseconds(50), std::min(pause, left)));
   return 1;
 }
 

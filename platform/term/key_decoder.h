@@ -28,6 +28,13 @@
 //   ESC [ or ESC O is Esc and then '[' or 'O'; anything longer is dropped.
 // - Inside a bracketed paste, printable characters are typed and everything
 //   else, Enter and Tab included, is dropped: a paste never works a command.
+// - Keypad keys: only sequences that name the keypad are keypad keys. SS3 p-y
+//   and n, and kitty's KP_0..KP_9 and KP_DECIMAL, type their digit or point
+//   (Num Lock is on when they come); kitty's keypad navigation codes, and on
+//   the Linux console (whose keypad sends SS3 letters whatever Num Lock says)
+//   SS3 p-y and n, are key::KeypadNav + digit for the screen layer to resolve.
+//   Where the keypad sends the same bytes as the dedicated keys (xterm's
+//   keypad with Num Lock off: CSI H, CSI A, ...), those keys are what it is.
 namespace dw::term {
 
 using Millis = std::int64_t;

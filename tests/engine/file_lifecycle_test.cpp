@@ -105,6 +105,8 @@ TEST_F(FileLifecycle, SqliteFilesOfAnotherLayoutGive27AndStayUnchanged) {
     EXPECT_FALSE(t.file.rebuildKeys());
     EXPECT_EQ(errorCode(), 27);
     EXPECT_EQ(test::readBytes(trackPath), before) << script;
+    EXPECT_FALSE(test::fileExists(trackPath + "-wal"));
+    EXPECT_FALSE(test::fileExists(trackPath + "-shm"));
   }
 }
 

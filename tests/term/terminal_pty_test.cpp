@@ -159,6 +159,32 @@ INSTANTIATE_TEST_SUITE_P(
                 {0x82, 0xC9, 'a', 'b'}}),
     [](const ::testing::TestParamInfo<Profile>& info) { return std::string(info.param.name); });
 
+// Every key the harness can send arrives as its own code: the harness and
+// the decoder agree.
+TEST_F(ProbeTest, HarnessKeysDecodeToTheirOwnCodes) {
+  std::vector<int> special = {Enter, Backspace, Tab, ShiftTab, KeypadStar, Home, End, Up, Down, Left,
+                              Right, PgUp, PgDn, Ins, Del, CtrlEsc, CtrlEnter, CtrlHome, CtrlEnd,
+                              CtrlPgUp, CtrlPgDn};
+  for (int f = F1; f <= F10; ++f) special.push_back(f);
+  for (int k = KeypadNav; k <= KeypadNavLast; ++k) special.push_back(k);
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    if (c != 'Q' && c != 'X' && c != 'B' && c != 'P') special.push_back(ctrl(c));  // the probe's own
+  }
+  std::vector<int> printable;
+  for (int c = 32; c <= 255; ++c) printable.push_back(c);
+
+  for (const std::vector<int>* batch : {&special, &printable}) {
+    start();
+    for (int code : *batch) term_->sendKey(code);
+    waitForKeys(batch->size());
+    const std::vector<int> shown = keysShown();  // the newest that fit on the screen
+    ASSERT_LE(shown.size(), batch->size());
+    EXPECT_EQ(shown, std::vector<int>(batch->end() - static_cast<long>(shown.size()), batch->end()));
+    EXPECT_GE(shown.size(), std::min<std::size_t>(batch->size(), 150));
+    quit();
+  }
+}
+
 TEST_F(ProbeTest, LoneEscWaitsOutItsDelay) {
   start();
   term_->sendKey(Esc);

@@ -6,24 +6,31 @@
 #include "common/globals.h"
 #include "common/screen.h"
 #include "platform/keys.h"
+#include "tracker/form/record_write.h"
 
 namespace dw {
 
-UpdateForm::UpdateForm(const Layout& layout, FormFields fields, Hooks hooks)
-    : window_(layout), fields_(fields), hooks_(std::move(hooks)) {}
+UpdateForm::UpdateForm(const Layout& layout, FormFields fields, Hooks hooks, FormRecord record)
+    : window_(layout), fields_(fields), hooks_(std::move(hooks)) {
+  if (record.file) writer_ = std::make_unique<RecordWrite>(*record.file, std::move(record.procedure));
+}
+
+UpdateForm::~UpdateForm() = default;
 
 void UpdateForm::showMessage() {
   if (fields_.messageSlot > 0) window_.showSlot(fields_.messageSlot, MESSAGE_TEXT.trimmed());
 }
 
-void UpdateForm::run() {
+bool UpdateForm::run() {
   struct Closing {
     const std::function<void()>& closed;
+    RecordWrite* writer;
     ~Closing() {
       MESSAGE_TEXT = "";
+      if (writer) writer->close();
       if (closed) closed();
     }
-  } closing{hooks_.closed};
+  } closing{hooks_.closed, writer_.get()};
 
   window_.cursorOff();
   // The key that opened the form (Enter or Ctrl-Enter on a list row) must not
@@ -32,6 +39,7 @@ void UpdateForm::run() {
   changes_ = false;
   openingAction_ = ACTION;
   localAction_ = ACTION;
+  if (writer_) writer_->open(localAction_);
   window_.display();
   window_.select(1);
 
@@ -40,7 +48,6 @@ void UpdateForm::run() {
     showMessage();
     window_.arm({key::CtrlEnter, key::CtrlEsc, key::Up, key::Tab, key::ShiftTab});
     for (int k : hooks_.ownKeys) window_.arm(k);
-    startField_ = window_.current();
     const int field = window_.accept();
     if (window_.changed()) changes_ = true;
     const int code = screen().keycode();
@@ -50,17 +57,32 @@ void UpdateForm::run() {
     const bool onAnchor = field == 1 || field == fields_.lastAnchor;
 
     if (code == key::CtrlEsc && !onAnchor) {
-      if (leaveWithCtrlEsc(field) == Step::Close) return;
+      const Step step = leaveWithCtrlEsc(field);
+      if (step != Step::Stay) return step == Step::Completed;
       continue;
     }
+    if (!onAnchor) {
+      bool own = false;
+      for (int k : hooks_.ownKeys) own = own || k == code;
+      if (own && hooks_.ownKey) {
+        const MessageText message = MESSAGE_TEXT;
+        const bool handled = hooks_.ownKey(*this, code, field);
+        MESSAGE_TEXT = message;
+        if (handled) continue;
+        if (!onPrompt) {
+          window_.select(field);
+          continue;
+        }
+      }
+    }
     if (!onPrompt && !onAnchor) {
-      if ((code == key::Up || code == key::ShiftTab) && field != 1) {
+      if (code == key::Up || code == key::ShiftTab) {
         window_.update(field);
         window_.select(field - 1);
         CLRKCD();  // the key is forgotten, so the anchor it may land on does not act on it
         continue;
       }
-      if (code == key::Tab && field != 1) {
+      if (code == key::Tab) {
         window_.update(field);
         window_.select(field + 1);
         continue;
@@ -70,16 +92,19 @@ void UpdateForm::run() {
         window_.completeFromCurrent();
         continue;
       }
-      bool own = false;
-      for (int k : hooks_.ownKeys) own = own || k == code;
-      if (own && field != 1) {
-        if (hooks_.ownKey) hooks_.ownKey(*this, code);
-        continue;
-      }
     }
     MESSAGE_TEXT = ACTIONMSG_();
-    if (byField(field, code) == Step::Close) return;
+    const Step step = byField(field, code);
+    if (step != Step::Stay) return step == Step::Completed;
   }
+}
+
+// The input Esc left from when it arrived at the first anchor: Esc walks back
+// over visited inputs, so it is the earliest one the cursor has been on.
+int UpdateForm::firstVisitedInput() const {
+  for (int n = 2; n <= window_.fieldCount(); ++n)
+    if (window_.visited(n)) return n;
+  return fields_.firstInput;
 }
 
 // Ctrl-Esc, and Esc back at the first anchor: leave, asking first when
@@ -100,9 +125,7 @@ UpdateForm::Step UpdateForm::leaveWithCtrlEsc(int field) {
 
 UpdateForm::Step UpdateForm::byField(int field, int code) {
   if (field == 1) {
-    // Esc walked back here from the input where editing last started; a
-    // "no" to Lose Changes? goes back there.
-    if (code == key::Esc) return leaveWithCtrlEsc(startField_ > 1 ? startField_ : fields_.firstInput);
+    if (code == key::Esc) return leaveWithCtrlEsc(firstVisitedInput());
     // Adds and changes edit the inputs; anything else (delete, show, or no
     // record action at all) waits at the prompt.
     if (openingAction_ == 1 || openingAction_ == 2)
@@ -121,17 +144,17 @@ UpdateForm::Step UpdateForm::byField(int field, int code) {
     }
     return Step::Stay;
   }
-  if (field == fields_.lastAnchor) {
-    Written result = Written::Done;
-    if (hooks_.write && localAction_ != 0) result = hooks_.write(*this);
-    if (result == Written::Done) {
-      ACTION = 0;
-      changes_ = false;
-      return Step::Close;
-    }
-    return Step::Stay;
-  }
+  if (field == fields_.lastAnchor) return writeRecord();
   return Step::Stay;
+}
+
+UpdateForm::Step UpdateForm::writeRecord() {
+  if (writer_ && localAction_ != 0 &&
+      writer_->write(window_, fields_.firstInput, localAction_) == RecordWrite::Result::Continue)
+    return Step::Stay;
+  ACTION = 0;
+  changes_ = false;
+  return Step::Completed;
 }
 
 }  // namespace dw
