@@ -1,34 +1,13 @@
 #include "tracker/deskmain.h"
 
-#include <chrono>
-
-#include "common/extrakeys.h"
-#include "common/help_file.h"
 #include "common/program_frame.h"
-#include "common/screen.h"
-#include "common/shutdown.h"
-#include "platform/engine/settings.h"
-#include "platform/keys.h"
-#include "records/data_file.h"
-#include "records/open_files.h"
+#include "records/program_start.h"
 #include "tracker/procedures.h"
 
 namespace dw {
 
 void DESKMAIN() {
-  Screen& s = screen();
-  s.setColors(7, 0);
-  s.blankAll();
-  setHelpFile("DESK.HLP");
-  engine::setWaitLimit(std::chrono::seconds(15));
-  // Registered before the first open, so an error that ends the program part
-  // way through still closes whatever was opened.
-  onShutdown(closeDataFiles);
-  setOpenOrder(OpenOrder::Tracking);
-  G_OPENFILES();
-  s.blankAll();
-  s.setColors(7, 0);
-  EXTRAKEYS_(key::F10, key::F2, key::KeypadStar);
+  startProgram(OpenOrder::Tracking);
   FST_SCRN();
   // When the welcome screen returns the program ends normally: the shutdown closes the files.
 }

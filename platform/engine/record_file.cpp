@@ -124,7 +124,7 @@ struct RecordFile::Impl {
       return code;
     }
     // Reading a WAL database makes SQLite create its two companion files;
-    // beside a file that turns out not to be ours they are removed again.
+    // beside a file that turns out not to be ours, new ones are removed again.
     struct stat st {};
     const bool hadWal = ::stat((path + "-wal").c_str(), &st) == 0;
     const bool hadShm = ::stat((path + "-shm").c_str(), &st) == 0;
@@ -137,7 +137,7 @@ struct RecordFile::Impl {
     int rc = sqlite3_open_v2(path.c_str(), &d, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
       code = setSqliteError(d, rc, Doing::Open);
-      refuse(d);
+      sqlite3_close_v2(d);
       return code;
     }
     sqlite3_extended_result_codes(d, 1);
@@ -156,10 +156,11 @@ struct RecordFile::Impl {
         code = check;
         setError(code);
       }
-      if (code == 46) {
-        sqlite3_close_v2(d);
-      } else {
+      // Only a file that is not ours: one of ours may be in use elsewhere.
+      if (code == 27 || code == 36) {
         refuse(d);
+      } else {
+        sqlite3_close_v2(d);
       }
       return code;
     }
