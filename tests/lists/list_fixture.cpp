@@ -1,0 +1,126 @@
+#include "tests/lists/list_fixture.h"
+
+#include "common/globals.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+#include "records/file_layouts.h"
+#include "records/record_buffers.h"
+
+namespace dw::test {
+
+int ListBackend::readKey(int timeoutMs) {
+  if (timeoutMs >= 0 && !typeahead) return 0;
+  if (timeoutMs < 0) {
+    if (onWait) onWait(atKeyWait.size());
+    atKeyWait.push_back(shown());
+  }
+  return HeadlessBackend::readKey(timeoutMs);
+}
+
+void ListTest::SetUp() {
+  screen().reset();
+  screen().setBackend(&backend);
+  resetCommonGlobals();
+  resetRecordBuffers();
+  clearError();
+  setClockSource([] { return DateTime{2025, 6, 15, 10, 0, 0, 0}; });
+  for (DataFile* f : {&TRACK_FILE, &CLIENTS_FILE, &TRCODE_FILE}) {
+    ASSERT_TRUE(f->create()) << f->label();
+    ASSERT_TRUE(f->open()) << f->label() << " " << errorText();
+  }
+}
+
+void ListTest::TearDown() {
+  closeDataFiles();
+  screen().setBackend(nullptr);
+  screen().reset();
+  resetCommonGlobals();
+  resetRecordBuffers();
+  setClockSource({});
+  clearError();
+}
+
+RecPos ListTest::add(double date, double doc, const char* fixed, double priority, double lan, double trCode) {
+  TRACK_FILE.clearBuffer();
+  TRA.DATE = date;
+  TRA.DOC_NUMBER = doc;
+  TRA.FIXED = fixed;
+  TRA.PRIORITY = priority;
+  TRA.LAN = lan;
+  TRA.TR_CODE = trCode;
+  TRA.CLIENT_LN = "SMITH";
+  EXPECT_TRUE(TRACK_FILE.add()) << errorText();
+  const RecPos pos = TRACK_FILE.position();
+  TRACK_FILE.clearBuffer();
+  TRACK_FILE.resetPosition();
+  return pos;
+}
+
+std::vector<RecPos> ListTest::addDays(int n, double firstDay) {
+  std::vector<RecPos> out;
+  for (int i = 0; i < n; ++i) out.push_back(add(firstDay + i, i + 1));
+  return out;
+}
+
+void ListTest::run(ListParams params, std::initializer_list<int> keys) {
+  params.form = [this] {
+    FormCall c;
+    c.action = ACTION;
+    c.record = TRA;
+    c.memo = TRA_MEMO.trimmed();
+    c.position = TRACK_FILE.position();
+    calls.push_back(c);
+    if (formBody) formBody();
+  };
+  backend.pushKeys(keys);
+  runList(params);
+  EXPECT_EQ(backend.pendingKeys(), 0u) << "the list closed before all keys were read";
+}
+
+const Grid& ListTest::at(int wait) const {
+  if (backend.atKeyWait.empty()) throw std::runtime_error("no key was waited for");
+  if (wait < 0) return backend.atKeyWait.back();
+  return backend.atKeyWait.at(static_cast<std::size_t>(wait));
+}
+
+std::string ListTest::text(const Grid& g, int row, int col, int length) {
+  std::string s;
+  for (int c = col; c < col + length; ++c) s += static_cast<char>(g.at(row, c).ch);
+  return s;
+}
+
+std::uint8_t ListTest::attr(const Grid& g, int row, int col) { return g.at(row, col).attr; }
+
+int ListTest::barRow(const Grid& g) {
+  int found = 0;
+  for (int r = 1; r <= 15; ++r)
+    if (g.at(6 + r, 3).attr == kBar) {
+      if (found) return -1;  // two bars: never right
+      found = r;
+    }
+  return found;
+}
+
+int ListTest::docAt(const Grid& g, int r, int docCol) {
+  const std::string t = text(g, 6 + r, docCol, 4);
+  const std::size_t first = t.find_first_not_of(' ');
+  return first == std::string::npos ? 0 : std::stoi(t.substr(first));
+}
+
+OtherStation::OtherStation() : file_(trackLayout(), "TRACK.DAT") {
+  if (!file_.open()) throw std::runtime_error("the other station cannot open TRACK.DAT");
+}
+
+bool OtherStation::remove(RecPos pos) {
+  TrackRecord::Image img{};
+  std::vector<std::uint8_t> memo(kTrackMemoSize, ' ');
+  return file_.getByPosition(pos, img, memo) && file_.remove();
+}
+
+bool OtherStation::add(const TrackRecord& r) {
+  auto img = r.image();
+  const std::vector<std::uint8_t> memo(kTrackMemoSize, ' ');
+  return file_.add(img, memo);
+}
+
+}  // namespace dw::test
