@@ -14,7 +14,7 @@ using Forms = FormsTest;
 TEST_F(Forms, WindowCellsAndEditColours) {
   // Something beneath, so the shadow shows.
   screen().fill(1, 1, 25, 80, '.', 0x1E);
-  std::vector<int> keys(11, key::Tab);
+  std::vector<int> keys(12, key::Tab);
   keys.push_back(key::F2);
   push(backend, keys);
   runForm(1);
@@ -88,7 +88,9 @@ TEST_F(Forms, WindowCellsAndEditColours) {
     const Edit& e = edits[i];
     EXPECT_TRUE(formAt(i).attrRun(e.at.row, e.at.col, e.width, e.attr)) << i;
     EXPECT_TRUE(formAt(i + 1).attrRun(e.at.row, e.at.col, e.width, 0x4F)) << i;
-    if (e.at.row != kFixed.row || e.at.col != kFixed.col) EXPECT_TRUE(cursorOn(i, e.at)) << i;
+    if (e.at.row != kFixed.row || e.at.col != kFixed.col) {
+      EXPECT_TRUE(cursorOn(i, e.at)) << i;
+    }
   }
   // The form is gone afterwards.
   EXPECT_EQ(screen().grid().at(formRect().row, formRect().col), (Cell{'.', 0x1E}));
@@ -176,8 +178,7 @@ TEST_F(Forms, RequiredInputsRefuseEnterAndStopTheF10Pass) {
   EXPECT_EQ(backend.beeps(), 3);
   EXPECT_TRUE(cursorOn(1, kDate));
   EXPECT_TRUE(cursorOn(2, kDate));
-  EXPECT_EQ(backend.waits.at(9).cursor.row, formRect().row + kPriority.row - 1);
-  EXPECT_EQ(backend.waits.at(9).cursor.col, formRect().col + kPriority.col - 1);
+  EXPECT_TRUE(cursorOn(9, kPriority));
   ASSERT_EQ(storedCount(), 1);
   const TrackRecord r = storedAt(TRACK_FILE.position());
   EXPECT_EQ(r.DATE, dayNumber(1994, 7, 3));
@@ -254,7 +255,9 @@ TEST_F(Forms, DeleteAndShowCompleteOnlyWithEnterOrF10) {
     EXPECT_EQ(backend.pendingKeys(), 0u) << c.key;
     EXPECT_EQ(ACTION, c.after) << c.key;
     EXPECT_EQ(other.get(pos), !c.gone) << c.key;
-    if (c.message) EXPECT_EQ(messageAt(0), c.message);
+    if (c.message) {
+      EXPECT_EQ(messageAt(0), c.message);
+    }
     // The inputs are shown but the cursor waits at the prompt.
     EXPECT_EQ(formAt(0).text(kCustomer.row, kCustomer.col, 5), "SMITH");
     EXPECT_FALSE(waitAt(0).cursor.visible);
@@ -276,6 +279,16 @@ TEST_F(Forms, DeletePromptRefusesOtherKeysAndThenAsksBeforeLeaving) {
   EXPECT_TRUE(hasText(waitAt(9).grid, "Lose Changes?"));
   EXPECT_EQ(ACTION, 3);
   EXPECT_TRUE(other.get(pos));
+}
+
+TEST_F(Forms, SaveAnswerOnTheDeletePromptDeletes) {
+  const RecPos pos = store(sample());
+  readIntoBuffer(pos);
+  push(backend, {'x', key::F2, key::F10});
+  runForm(3);
+  EXPECT_EQ(backend.pendingKeys(), 0u);
+  EXPECT_EQ(ACTION, 0);
+  EXPECT_EQ(storedCount(), 0);
 }
 
 TEST_F(Forms, LoseChangesAnswers) {
@@ -301,13 +314,16 @@ TEST_F(Forms, LoseChangesAnswers) {
     EXPECT_EQ(backend.pendingKeys(), 0u) << c.answer.front();
     EXPECT_EQ(storedAt(pos).PRIORITY, c.stored) << c.answer.front();
     EXPECT_EQ(ACTION, c.after) << c.answer.front();
-    EXPECT_TRUE(hasText(waitAt(2).grid, "Lose Changes?"));
+    EXPECT_FALSE(hasText(waitAt(2).grid, "Lose Changes?"));
+    EXPECT_TRUE(hasText(waitAt(3).grid, "Lose Changes?"));
     if (c.answer.front() == 'q') {
-      EXPECT_FALSE(hasText(waitAt(3).grid, "Lose Changes?"));
-      EXPECT_EQ(waitAt(3).cursor.row, formRect().row + kPriority.row - 1);
-      EXPECT_EQ(formAt(3).text(kPriority.row, kPriority.col, 2), "7 ");
+      EXPECT_FALSE(hasText(waitAt(4).grid, "Lose Changes?"));
+      EXPECT_EQ(waitAt(4).cursor.row, formRect().row + kPriority.row - 1);
+      EXPECT_EQ(formAt(4).text(kPriority.row, kPriority.col, 2), "7 ");
     }
-    if (c.answer.front() == key::Esc) EXPECT_TRUE(hasText(waitAt(4).grid, "Lose Changes?"));
+    if (c.answer.front() == key::Esc) {
+      EXPECT_TRUE(hasText(waitAt(5).grid, "Lose Changes?"));
+    }
   }
 }
 
@@ -330,10 +346,11 @@ TEST_F(Forms, EscOutOfAChangedFormAsksAndNoGoesBackToTheFirstInput) {
                  'n', key::F2, key::F2});
   runForm(2);
   EXPECT_EQ(backend.pendingKeys(), 0u);
-  EXPECT_TRUE(hasText(waitAt(5).grid, "Lose Changes?"));
-  EXPECT_TRUE(cursorOn(6, kDate));
-  EXPECT_FALSE(hasText(waitAt(6).grid, "Lose Changes?"));
-  EXPECT_TRUE(hasText(waitAt(7).grid, "Lose Changes?"));
+  EXPECT_FALSE(hasText(waitAt(5).grid, "Lose Changes?"));
+  EXPECT_TRUE(hasText(waitAt(6).grid, "Lose Changes?"));
+  EXPECT_TRUE(cursorOn(7, kDate));
+  EXPECT_FALSE(hasText(waitAt(7).grid, "Lose Changes?"));
+  EXPECT_TRUE(hasText(waitAt(8).grid, "Lose Changes?"));
   EXPECT_EQ(storedAt(pos), sample());
   EXPECT_EQ(ACTION, 2);
 }
@@ -348,7 +365,8 @@ TEST_F(Forms, F3OnTheCustomerReadsTheClientForTheLookUp) {
   ClientRecord seenFirst;
   const int afterFirst = backend.event([&] { seenFirst = CLI; });
   push(backend, {key::Enter, key::Enter, key::Enter, key::Enter, key::F3, afterFirst});
-  // A name that is not in the file: the list will open at the next one.
+  // A name that is not in the file (typed in insert mode, which the DOC
+  // number left on): the list will open at the next one.
   push(backend, {'X', key::F3, key::F10});
   runForm(2);
   EXPECT_EQ(backend.pendingKeys(), 0u);
@@ -358,10 +376,10 @@ TEST_F(Forms, F3OnTheCustomerReadsTheClientForTheLookUp) {
   // Nothing picked: the cursor is back on the customer, ACTION as it was.
   EXPECT_TRUE(cursorOn(5, kCustomer));
   EXPECT_EQ(messageAt(5), "    Record will be Changed    ");
-  EXPECT_EQ(CLI.CLIENT_LN, "XMITH");
+  EXPECT_EQ(CLI.CLIENT_LN, "XSMITH");
   EXPECT_EQ(CLI.PHONE, "555-1234");  // the rest of the buffer is as the last read left it
   EXPECT_EQ(ACTION, 0);
-  EXPECT_EQ(storedAt(pos).CLIENT_LN, "XMITH");
+  EXPECT_EQ(storedAt(pos).CLIENT_LN, "XSMITH");
 }
 
 TEST_F(Forms, F3OnTheTroubleCodeAndProblemReadsTheEntryForTheLookUp) {
@@ -396,8 +414,8 @@ TEST_F(Forms, F3ElsewhereCompletesTheInputWithoutTheRequiredTest) {
   EXPECT_EQ(backend.pendingKeys(), 0u);
   EXPECT_EQ(backend.beeps(), 0);
   EXPECT_TRUE(cursorOn(1, kPriority));
-  EXPECT_TRUE(cursorOn(2, kLan));
-  EXPECT_EQ(formAt(2).text(kPriority.row, kPriority.col, 2), " 8");
+  EXPECT_TRUE(cursorOn(3, kLan));
+  EXPECT_EQ(formAt(3).text(kPriority.row, kPriority.col, 2), " 8");
   const TrackRecord s = storedAt(TRACK_FILE.position());
   EXPECT_EQ(s.PRIORITY, 8);
   EXPECT_EQ(s.DATE, 0);
@@ -451,7 +469,7 @@ TEST_F(Forms, DuplicateKeyOnAChangeGivesTheHoldBack) {
   runForm(2);
   engine::setWaitLimit(limit);
   EXPECT_EQ(backend.pendingKeys(), 0u);
-  EXPECT_EQ(messageAt(4), "    CREATES DUPLICATE KEY     ");
+  EXPECT_EQ(messageAt(8), "    CREATES DUPLICATE KEY     ");
   EXPECT_TRUE(otherWrote);
   EXPECT_EQ(storedAt(pos).DOC_NUMBER, 99);
   EXPECT_EQ(storedAt(pos).REASSIGN, "ANN");

@@ -1,5 +1,7 @@
 #include "tests/lists/list_fixture.h"
 
+#include <stdexcept>
+
 #include "common/globals.h"
 #include "platform/clock.h"
 #include "platform/error.h"
@@ -9,12 +11,18 @@
 namespace dw::test {
 
 int ListBackend::readKey(int timeoutMs) {
-  if (timeoutMs >= 0 && !typeahead) return 0;
-  if (timeoutMs < 0) {
+  if (timeoutMs >= 0) {
+    if (!typeahead || script_.empty() || script_.front() == kPause) return 0;
+  } else {
+    while (!script_.empty() && script_.front() == kPause) script_.pop_front();
     if (onWait) onWait(atKeyWait.size());
     atKeyWait.push_back(shown());
+    cursorAtWait.push_back(cursor());
+    if (script_.empty()) throw std::runtime_error("the key script ran out");
   }
-  return HeadlessBackend::readKey(timeoutMs);
+  const int code = script_.front();
+  script_.pop_front();
+  return code;
 }
 
 void ListTest::SetUp() {
@@ -72,9 +80,9 @@ void ListTest::run(ListParams params, std::initializer_list<int> keys) {
     calls.push_back(c);
     if (formBody) formBody();
   };
-  backend.pushKeys(keys);
+  backend.push(keys);
   runList(params);
-  EXPECT_EQ(backend.pendingKeys(), 0u) << "the list closed before all keys were read";
+  EXPECT_EQ(backend.pending(), 0u) << "the list closed before all keys were read";
 }
 
 const Grid& ListTest::at(int wait) const {
@@ -101,10 +109,22 @@ int ListTest::barRow(const Grid& g) {
   return found;
 }
 
-int ListTest::docAt(const Grid& g, int r, int docCol) {
-  const std::string t = text(g, 6 + r, docCol, 4);
-  const std::size_t first = t.find_first_not_of(' ');
-  return first == std::string::npos ? 0 : std::stoi(t.substr(first));
+std::vector<int> docs(const Grid& g, int docCol) {
+  std::vector<int> out;
+  for (int r = 1; r <= 15; ++r) {
+    const std::string t = ListTest::text(g, 6 + r, docCol, 4);
+    const std::size_t first = t.find_first_not_of(' ');
+    out.push_back(first == std::string::npos ? 0 : std::stoi(t.substr(first)));
+  }
+  return out;
+}
+
+std::vector<int> seq(std::initializer_list<std::pair<int, int>> runs) {
+  std::vector<int> out;
+  for (auto [first, last] : runs)
+    for (int d = first; d <= last; ++d) out.push_back(d);
+  while (out.size() < 15) out.push_back(0);
+  return out;
 }
 
 OtherStation::OtherStation() : file_(trackLayout(), "TRACK.DAT") {

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
+#include <initializer_list>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/screen.h"
@@ -18,15 +21,26 @@
 
 namespace dw::test {
 
-// Keeps the screen shown at every wait for a key, can run a step at a given
-// wait (another station's work), and can hold queued keys back so that none
-// is "waiting" while the list works (a slow typist).
+// Keeps the screen shown at every wait for a key and can run a step at a
+// given wait (another station's work). Queued keys are typed one at a time,
+// each when the program waits for it, unless `typeahead` lets the program see
+// them waiting (keys typed faster than it works).
 class ListBackend : public HeadlessBackend {
  public:
+  // In a key script: the keys after it are not typed until the program waits
+  // for a key.
+  static constexpr int kPause = -1;
+  void push(std::initializer_list<int> keys) { script_.insert(script_.end(), keys); }
+  std::size_t pending() const { return script_.size(); }
+
   int readKey(int timeoutMs) override;
   std::vector<Grid> atKeyWait;
-  bool typeahead = true;  // false: queued keys are not seen as waiting
+  std::vector<CursorState> cursorAtWait;
+  bool typeahead = false;
   std::function<void(std::size_t wait)> onWait;
+
+ private:
+  std::deque<int> script_;
 };
 
 // What the form saw when the list called it.
@@ -38,6 +52,10 @@ struct FormCall {
 };
 
 class ListTest : public ::testing::Test {
+ public:
+  static std::string text(const Grid& g, int row, int col, int length);
+  static std::uint8_t attr(const Grid& g, int row, int col);
+
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -53,14 +71,11 @@ class ListTest : public ::testing::Test {
 
   // The screen at the i-th wait for a key (the last one with -1).
   const Grid& at(int wait) const;
-  static std::string text(const Grid& g, int row, int col, int length);
-  static std::uint8_t attr(const Grid& g, int row, int col);
   // The rows of the assignment lists (window rows 7..21 from column 3, the
   // window at the top left of the screen).
   static std::string rowText(const Grid& g, int r, int width = 45) { return text(g, 6 + r, 3, width); }
-  // The bar's row (0: none) and the DOC number shown in row r.
+  // The bar's row (0: none, -1: more than one).
   static int barRow(const Grid& g);
-  static int docAt(const Grid& g, int r, int docCol = 18);
 
   // The form the lists call: records the call, then does `formBody`.
   std::vector<FormCall> calls;
@@ -72,6 +87,13 @@ class ListTest : public ::testing::Test {
   static constexpr std::uint8_t kBar = 0x1F;
   static constexpr std::uint8_t kRows = 0x70;
 };
+
+// The DOC numbers shown on the 15 rows of an assignment list (0 for a blank
+// row), read at window column docCol (18 by date, 3 by DOC number).
+std::vector<int> docs(const Grid& g, int docCol = 18);
+// DOC numbers first..last of each run, then blank rows up to 15.
+std::vector<int> seq(std::initializer_list<std::pair<int, int>> runs);
+inline std::vector<int> range(int first, int last) { return seq({{first, last}}); }
 
 // Another station: its own handle on TRACK.DAT.
 class OtherStation {

@@ -71,8 +71,8 @@ const Layout& layout() {
         TextDraw{10, 3, "Reassigned To:", kLabel},
         FillDraw{10, 26, 1, 15, ' ', kOr},
         TextDraw{10, 33, "OR", kOr},
-        // The solution lines hang from the line under "OR": it runs down
-        // from the fixed-flag block, turns at row 13 and drops to row 17.
+        // One line sets the fixed-flag block apart: down its left side,
+        // left along row 13, then down beside the solution lines.
         VLineDraw{10, 41, 3, Vertical, kWindow},
         LineDraw{13, 12, 30, TopLeft, Horizontal, BottomRight, kWindow},
         VLineDraw{14, 12, 4, Vertical, kWindow},

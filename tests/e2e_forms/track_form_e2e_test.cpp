@@ -1,0 +1,145 @@
+// The assignment form in the real tracking program, two copies of it
+// running in pseudo-terminals on one directory: an assignment added from the
+// open-problems list, then changed by both stations; the second to save is
+// told and shown the first one's version, and saves on top of it.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "platform/date.h"
+#include "platform/keys.h"
+#include "tests/engine/track_io.h"
+#include "tests/support/pty_screen.h"
+
+namespace dw {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "deskform.XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+constexpr const char* kWelcome = "Press Enter to Continue, Esc to Quit";
+
+bool onScreen(const test::PtyScreen& term, std::string_view text) {
+  for (int r = 1; r <= 25; ++r)
+    if (term.rowText(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
+// The row of the screen holding `text` (0: none).
+int rowOf(const test::PtyScreen& term, std::string_view text) {
+  for (int r = 1; r <= 25; ++r)
+    if (term.rowText(r).find(text) != std::string::npos) return r;
+  return 0;
+}
+
+// From the start of the program to the list of open problems.
+void openTheList(test::PtyScreen& term) {
+  ASSERT_TRUE(term.waitForText(kWelcome, seconds(30))) << term.screenText();
+  term.sendKey(key::Enter);
+  ASSERT_TRUE(term.waitForText("Assignment Tracker")) << term.screenText();
+  term.sendKey(key::Enter);  // Manage Assignments
+  ASSERT_TRUE(term.waitForText("Show Open Problems")) << term.screenText();
+  term.sendKey(key::Enter);
+}
+
+// From the list back to the welcome screen and out.
+void quit(test::PtyScreen& term) {
+  term.sendKey(key::F2);
+  ASSERT_TRUE(term.waitFor([&] { return !onScreen(term, "Show Assignments By Date"); })) << term.screenText();
+  term.sendKeys({key::Down, key::Down, key::Enter});  // Return to Main Menu
+  ASSERT_TRUE(term.waitForText("Assignment Tracker")) << term.screenText();
+  term.sendKeys({key::Down, key::Down, key::Down, key::Down, key::Enter});  // Quit to DOS
+  ASSERT_TRUE(term.waitForText(kWelcome)) << term.screenText();
+  term.sendKey(key::Esc);
+  EXPECT_EQ(term.waitExit(), 0);
+}
+
+TEST(TrackFormE2e, TwoStationsChangeTheSameAssignment) {
+  TempDir dir;
+  test::PtyScreen a;
+  ASSERT_TRUE(a.start(DESKMAIN_PATH, {}, dir.path().string()));
+  openTheList(a);
+
+  // The list is empty: the form opens to add the first assignment.
+  ASSERT_TRUE(a.waitForText("Record will be Added")) << a.screenText();
+  a.sendText("070394");
+  a.sendKeys({key::Enter, '3', key::Enter, key::Enter});
+  a.sendText("15");
+  a.sendKey(key::Enter);
+  a.sendText("SMITH");
+  a.sendKeys({key::Enter, key::Enter});
+  a.sendText("Printer jams");
+  a.sendKeys({key::Enter, key::Enter, key::Enter, 'n', key::F10});
+  ASSERT_TRUE(a.waitFor([&] { return !onScreen(a, "Record will be Added") && onScreen(a, " 7/03/94"); }))
+      << a.screenText();
+
+  // The second station opens the same assignment for a change.
+  test::PtyScreen b;
+  ASSERT_TRUE(b.start(DESKMAIN_PATH, {}, dir.path().string()));
+  openTheList(b);
+  ASSERT_TRUE(b.waitForText(" 7/03/94")) << b.screenText();
+  b.sendKey(key::Enter);
+  ASSERT_TRUE(b.waitForText("Record will be Changed")) << b.screenText();
+
+  // The first station changes the priority and saves first.
+  a.sendKey(key::Enter);
+  ASSERT_TRUE(a.waitForText("Record will be Changed")) << a.screenText();
+  a.sendKeys({key::Enter, '5', key::F10});
+  ASSERT_TRUE(a.waitFor([&] { return !onScreen(a, "Record will be Changed"); })) << a.screenText();
+
+  // The second changes the LAN and saves: it is told, and sees the first
+  // station's priority with its own change gone.
+  b.sendKeys({key::Enter, key::Enter, '4', key::F10});
+  ASSERT_TRUE(b.waitForText("Changed By Another Station!")) << b.screenText();
+  const int row = rowOf(b, "Priority:");
+  ASSERT_GT(row, 0) << b.screenText();
+  EXPECT_NE(b.rowText(row).find("Priority:  5"), std::string::npos) << b.screenText();
+  EXPECT_EQ(b.rowText(row).find("LAN:  4"), std::string::npos) << b.screenText();
+  EXPECT_GE(b.bells(), 1);
+
+  // Editing again on top of it and saving writes.
+  b.sendKeys({key::Enter, key::Enter, '4', key::F10});
+  ASSERT_TRUE(b.waitFor([&] { return !onScreen(b, "Record will be Changed") && !onScreen(b, "Changed By"); }))
+      << b.screenText();
+
+  quit(a);
+  quit(b);
+  EXPECT_FALSE(fs::exists(dir.path() / "ERROR.LOG"));
+
+  test::TrackIo track((dir.path() / "TRACK.DAT").string());
+  ASSERT_TRUE(track.file.open());
+  ASSERT_EQ(track.file.count(), 1);
+  ASSERT_TRUE(track.get(1));
+  EXPECT_EQ(track.rec.DATE, dayNumber(1994, 7, 3));
+  EXPECT_EQ(track.rec.PRIORITY, 5);
+  EXPECT_EQ(track.rec.LAN, 4);
+  EXPECT_EQ(track.rec.DOC_NUMBER, 15);
+  EXPECT_EQ(track.rec.CLIENT_LN, "SMITH");
+  EXPECT_EQ(track.rec.PROBLEM, "Printer jams");
+  EXPECT_EQ(track.rec.FIXED, "NO");
+}
+
+}  // namespace
+}  // namespace dw

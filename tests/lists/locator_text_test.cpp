@@ -1,0 +1,93 @@
+// How the locators read what has been typed so far.
+#include "tracker/list/locator_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/picture.h"
+#include "platform/date.h"
+
+namespace dw {
+namespace {
+
+constexpr int kYear = 2025;  // two-digit years: 1945..2044
+
+double day(int y, int m, int d) { return dayNumber(y, m, d); }
+
+struct DateCase {
+  const char* typed;
+  double expected;
+};
+
+TEST(LocatorDate, ReadsEveryTextAsTheEarliestDateItCanStillBecome) {
+  const DateCase cases[] = {
+      {"", 0},
+      {"   ", 0},
+      // whole dates, every form the date picture reads
+      {"12/01/90", day(1990, 12, 1)},
+      {"12/1/90", day(1990, 12, 1)},
+      {"120190", day(1990, 12, 1)},
+      {"12011990", day(1990, 12, 1)},
+      {"7.4.94", day(1994, 7, 4)},
+      {" 7/04/94", day(1994, 7, 4)},
+      // a month only: "1" may still become 10, 11 or 12
+      {"1", day(1945, 1, 1)},
+      {"0", day(1945, 1, 1)},
+      {"2", day(1945, 2, 1)},
+      {"12/", day(1945, 12, 1)},
+      {"7-4", day(1945, 7, 4)},
+      // day and year not complete
+      {"12/0", day(1945, 12, 1)},
+      {"12/01/", day(1945, 12, 1)},
+      {"12/01/9", day(1990, 12, 1)},
+      {"12/01/4", day(1945, 12, 1)},  // 40..44 are 2040..2044, 45..49 are 1945..1949
+      {"2/29/", day(1948, 2, 29)},    // the first leap year of the window
+      {"2/29/0", day(2000, 2, 29)},
+      {"1/1/199", day(1990, 1, 1)},   // a third year digit starts a four-digit year
+      // without separators: two digits each for month and day
+      {"123", day(1945, 12, 30)},
+      {"1231", day(1945, 12, 31)},
+      {"12319", day(1990, 12, 31)},
+      {"1231199", day(1990, 12, 31)},
+      // texts that cannot become a date: the start of the list
+      {"13", 0},
+      {"2/30", 0},
+      {"1a", 0},
+      {"1/2/3/", 0},
+      {"/1/90", 0},
+      {"12/01/901", 0},
+  };
+  for (const DateCase& c : cases) EXPECT_EQ(locatorDate(c.typed, kYear), c.expected) << '"' << c.typed << '"';
+}
+
+// Typing a date moves the list only forward, and never past the date the
+// whole text names.
+TEST(LocatorDate, GrowsWithEveryCharacterUpToTheWholeDate) {
+  for (const std::string whole : {"12/01/90", "1/5/25", "07/04/44", "2/29/48", "120190", "010145", "12/31/44",
+                                  "1/1/45", "10/10/10", "09/30/99"}) {
+    const double target = parseDate(whole, kYear).value_or(-1);
+    ASSERT_GT(target, 0) << whole;
+    double previous = 0;
+    for (std::size_t n = 1; n <= whole.size(); ++n) {
+      const double v = locatorDate(whole.substr(0, n), kYear);
+      EXPECT_GT(v, 0) << whole.substr(0, n);
+      EXPECT_GE(v, previous) << whole.substr(0, n);
+      EXPECT_LE(v, target) << whole.substr(0, n);
+      previous = v;
+    }
+    EXPECT_EQ(previous, target) << whole;
+  }
+}
+
+TEST(LocatorNumber, TakesTheLeadingDigits) {
+  EXPECT_EQ(locatorNumber("12"), 12);
+  EXPECT_EQ(locatorNumber("  12"), 12);
+  EXPECT_EQ(locatorNumber("7a"), 7);
+  EXPECT_EQ(locatorNumber("0012"), 12);
+  EXPECT_EQ(locatorNumber("x"), 0);
+  EXPECT_EQ(locatorNumber(""), 0);
+}
+
+}  // namespace
+}  // namespace dw
