@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/chkerr.h"
@@ -106,8 +108,8 @@ class BrowseList {
   FieldWindow w_;
   MemTable<PageRow> table_;
   std::int16_t openingAction_ = 0;
-  RecPos showPos_ = 0;     // the record the next page display puts the bar on
-  bool found_ = false;     // the last one-record fill read a record
+  RecPos showPos_ = 0;      // the record the next page display puts the bar on
+  bool found_ = false;      // the last one-record fill read a record
   bool typeahead_ = false;  // the locator is working through typed keys
   bool records_ = true;     // cleared when an empty list stays empty
   int locLen_ = 0;
@@ -165,18 +167,15 @@ void BrowseList::showRow(int r, const PageRow& row) {
     const int offset = p_.columns[i].col - rowsSpec_.col;
     if (offset < 0 || offset >= rowsSpec_.width) continue;
     const std::string t = shownText(p_.columns[i], row.values[i]);
-    line.replace(static_cast<std::size_t>(offset),
-                 std::min(t.size(), static_cast<std::size_t>(rowsSpec_.width - offset)), t, 0,
-                 static_cast<std::size_t>(rowsSpec_.width - offset));
+    const std::size_t n = std::min(t.size(), static_cast<std::size_t>(rowsSpec_.width - offset));
+    line.replace(static_cast<std::size_t>(offset), n, t, 0, n);
   }
-  line.resize(static_cast<std::size_t>(rowsSpec_.width), ' ');
   w_.show(rowsSpec_.row + r - 1, rowsSpec_.col, line, rowsAttr());
 }
 
 void BrowseList::blankRows(int from) {
   if (from > rows()) return;
-  w_.blank(rowsSpec_.row + from - 1, rowsSpec_.col, rows() - from + 1, rowsSpec_.width,
-           rowsAttr());
+  w_.blank(rowsSpec_.row + from - 1, rowsSpec_.col, rows() - from + 1, rowsSpec_.width, rowsAttr());
 }
 
 // ---- Page operations ----

@@ -14,10 +14,13 @@
 // keys that add, change, delete and copy records through the record's form,
 // and the look-up mode in which a form uses the list to pick a record.
 //
-// A list is this mechanism plus its parameters:
+// A list is this mechanism plus its parameters (tracker/lists/):
 //
-//   static const ListParams kParams = {...};
-//   void SOME_LIST() { runList(kParams); }
+//   void SHO_DOC() {
+//     ListParams p = assignmentsByDoc();  // file, key, filter, columns, locator, window
+//     p.form = UPD_TRACK;
+//     runList(p);
+//   }
 //
 // The list works on the record buffer of its file and on ACTION: called with
 // ACTION 4 it opens on the record in the buffer and Enter picks a row (the
@@ -40,8 +43,8 @@ enum class LocatorConversion {
 };
 
 struct ListLocator {
-  Var field;      // the key field the typed text goes into
-  int maxChars;   // characters that can be typed
+  Var field;     // the key field the typed text goes into
+  int maxChars;  // characters that can be typed
   LocatorConversion conversion;
 };
 
