@@ -141,5 +141,66 @@ TEST(TrackFormE2e, TwoStationsChangeTheSameAssignment) {
   EXPECT_EQ(track.rec.FIXED, "NO");
 }
 
+TEST(TrackFormE2e, AnAssignmentWithItsExplanationIsThereAfterARestart) {
+  TempDir dir;
+  {
+    test::PtyScreen a;
+    ASSERT_TRUE(a.start(DESKMAIN_PATH, {}, dir.path().string()));
+    openTheList(a);
+    ASSERT_TRUE(a.waitForText("Record will be Added")) << a.screenText();
+    a.sendText("120126");
+    a.sendKeys({key::Enter, '2', key::Enter, '7', key::Enter});
+    a.sendText("4242");
+    a.sendKey(key::Enter);
+    a.sendText("JONES");
+    a.sendKeys({key::Enter, key::Enter});
+    a.sendText("Mail will not start");
+    a.sendKey(key::F6);
+    ASSERT_TRUE(a.waitForText("Enter an Expanded Explanation Here")) << a.screenText();
+    a.sendText("Profile was damaged; rebuilt it.");
+    a.sendKey(key::Enter);
+    a.sendText("Works again.");
+    a.sendKey(key::F10);  // leaves the editor with the text
+    ASSERT_TRUE(a.waitFor([&] { return !onScreen(a, "Enter an Expanded Explanation Here"); })) << a.screenText();
+    a.sendKeys({key::Enter, key::Enter, key::Enter, 'n', key::F10});
+    ASSERT_TRUE(a.waitFor([&] { return !onScreen(a, "Record will be Added") && onScreen(a, "12/01/26"); }))
+        << a.screenText();
+    quit(a);
+  }
+
+  test::PtyScreen b;
+  ASSERT_TRUE(b.start(DESKMAIN_PATH, {}, dir.path().string()));
+  openTheList(b);
+  ASSERT_TRUE(b.waitForText("12/01/26")) << b.screenText();
+  EXPECT_TRUE(onScreen(b, "4242")) << b.screenText();
+  // Its explanation, through the form's F6.
+  b.sendKey(key::Enter);
+  ASSERT_TRUE(b.waitForText("Record will be Changed")) << b.screenText();
+  b.sendKey(key::F6);
+  ASSERT_TRUE(b.waitForText("Profile was damaged; rebuilt it.")) << b.screenText();
+  EXPECT_TRUE(onScreen(b, "Works again.")) << b.screenText();
+  b.sendKeys({key::F10, key::F2});
+  ASSERT_TRUE(b.waitFor([&] { return !onScreen(b, "Record will be Changed"); })) << b.screenText();
+  // And in the list of all assignments by DOC number.
+  b.sendKey(key::F2);
+  ASSERT_TRUE(b.waitFor([&] { return !onScreen(b, "Show Assignments By Date"); })) << b.screenText();
+  b.sendKeys({key::Down, key::Enter});
+  ASSERT_TRUE(b.waitForText("Show Assignments By DOC#")) << b.screenText();
+  ASSERT_TRUE(b.waitForText("4242")) << b.screenText();
+  b.sendKey(key::Enter);
+  ASSERT_TRUE(b.waitForText("Record will be Changed")) << b.screenText();
+  b.sendKey(key::F6);
+  ASSERT_TRUE(b.waitForText("Profile was damaged; rebuilt it.")) << b.screenText();
+  b.sendKeys({key::F10, key::F2, key::F2});
+  ASSERT_TRUE(b.waitFor([&] { return !onScreen(b, "Show Assignments By DOC#"); })) << b.screenText();
+  b.sendKeys({key::Down, key::Enter});  // Return to Main Menu
+  ASSERT_TRUE(b.waitForText("Assignment Tracker")) << b.screenText();
+  b.sendKeys({key::Down, key::Down, key::Down, key::Down, key::Enter});
+  ASSERT_TRUE(b.waitForText(kWelcome)) << b.screenText();
+  b.sendKey(key::Esc);
+  EXPECT_EQ(b.waitExit(), 0);
+  EXPECT_FALSE(fs::exists(dir.path() / "ERROR.LOG"));
+}
+
 }  // namespace
 }  // namespace dw
