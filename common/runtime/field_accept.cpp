@@ -44,7 +44,7 @@ int FieldWindow::accept() {
     outcome = enterCurrent();
   }
   while (outcome == Outcome::Continue) {
-    const FieldSpec& f = spec(current_);
+    const FieldSpec& f = fieldSpec(current_);
     scr.setNumLock(f.kind == FieldKind::Entry && (f.options & option::NumLockOn));
     const int code = scr.readKey();
     scr.setNumLock(false);
@@ -61,7 +61,7 @@ FieldWindow::Outcome FieldWindow::handleKey(int code) {
     showHelpFor(current_);
     return Outcome::Continue;
   }
-  const FieldSpec& f = spec(current_);
+  const FieldSpec& f = fieldSpec(current_);
   if (f.kind == FieldKind::Memo && memoTakes(code)) return Outcome::Continue;
   if (armed(code)) {
     lastField_ = current_;
@@ -84,7 +84,7 @@ FieldWindow::Outcome FieldWindow::handleKey(int code) {
 
 FieldWindow::Outcome FieldWindow::enterCurrent() {
   const int n = current_;
-  const FieldSpec& f = spec(n);
+  const FieldSpec& f = fieldSpec(n);
   FieldState& s = st(n);
   Screen& scr = screen();
   if (f.kind != FieldKind::Anchor) s.visited = true;
@@ -129,7 +129,7 @@ FieldWindow::Outcome FieldWindow::enterCurrent() {
 void FieldWindow::prepareEntry(int n) {
   FieldState& s = st(n);
   if (!s.edited) {
-    if (spec(n).picture.numeric()) {
+    if (fieldSpec(n).picture.numeric()) {
       s.entry.removeLeadingBlanks();
       s.entry.setFresh(true);
     }
@@ -141,9 +141,9 @@ void FieldWindow::prepareEntry(int n) {
 void FieldWindow::leaveCurrent() {
   const int n = current_;
   FieldState& s = st(n);
-  switch (spec(n).kind) {
+  switch (fieldSpec(n).kind) {
     case FieldKind::Entry:
-      if (!s.edited) s.entry.reset(s.entered, spec(n).picture.width);
+      if (!s.edited) s.entry.reset(s.entered, fieldSpec(n).picture.width);
       drawEntry(n, false);
       screen().setCursor(s.cursorBefore);
       break;
@@ -171,7 +171,7 @@ FieldWindow::Outcome FieldWindow::completeNormally() {
 }
 
 bool FieldWindow::refusedAsRequired(int n) const {
-  const FieldSpec& f = spec(n);
+  const FieldSpec& f = fieldSpec(n);
   if (!(f.options & option::Required)) return false;
   const FieldState& s = st(n);
   switch (f.kind) {
@@ -190,7 +190,7 @@ FieldWindow::Outcome FieldWindow::runPass() {
   Screen& scr = screen();
   for (;;) {
     const int n = current_;
-    const FieldSpec& f = spec(n);
+    const FieldSpec& f = fieldSpec(n);
     FieldState& s = st(n);
     if (f.kind != FieldKind::Anchor) s.visited = true;
     const bool menu = f.kind == FieldKind::Choice && !(f.options & option::YesNo);
@@ -225,7 +225,7 @@ FieldWindow::Outcome FieldWindow::runPass() {
 
 FieldWindow::Outcome FieldWindow::escape() {
   for (int m = current_ - 1; m >= 1; --m) {
-    if (spec(m).kind != FieldKind::Anchor && st(m).visited) {
+    if (fieldSpec(m).kind != FieldKind::Anchor && st(m).visited) {
       leaveCurrent();
       current_ = m;
       return enterCurrent();
@@ -242,7 +242,7 @@ FieldWindow::Outcome FieldWindow::escape() {
 
 FieldWindow::Outcome FieldWindow::entryKey(int code) {
   const int n = current_;
-  const FieldSpec& f = spec(n);
+  const FieldSpec& f = fieldSpec(n);
   FieldState& s = st(n);
   Screen& scr = screen();
   if (code == key::Ins) {
@@ -271,7 +271,7 @@ FieldWindow::Outcome FieldWindow::entryKey(int code) {
 // refused like a blank required input: the typed text stays to be put right.
 FieldWindow::Outcome FieldWindow::completeEntry() {
   const int n = current_;
-  const FieldSpec& f = spec(n);
+  const FieldSpec& f = fieldSpec(n);
   FieldState& s = st(n);
   if (f.picture.kind != PictureKind::Text && !parseEntryValue(f.picture, s.entry.text())) {
     screen().beep();
@@ -291,7 +291,7 @@ FieldWindow::Outcome FieldWindow::completeEntry() {
 
 FieldWindow::Outcome FieldWindow::choiceKey(int code) {
   const int n = current_;
-  const FieldSpec& f = spec(n);
+  const FieldSpec& f = fieldSpec(n);
   FieldState& s = st(n);
   const int count = static_cast<int>(s.items.size());
   const bool yesNo = f.options & option::YesNo;
@@ -349,7 +349,7 @@ void FieldWindow::moveHighlight(int n, int item) {
 FieldWindow::Outcome FieldWindow::rowsKey(int code) {
   const int n = current_;
   FieldState& s = st(n);
-  const int lines = spec(n).lines;
+  const int lines = fieldSpec(n).lines;
   switch (code) {
     case key::Up:
       if (s.bar > 1) {
@@ -389,7 +389,7 @@ FieldWindow::Outcome FieldWindow::rowsKey(int code) {
 
 void FieldWindow::moveBar(int n, int row) {
   FieldState& s = st(n);
-  s.bar = std::clamp(row, 1, std::max(1, spec(n).lines));
+  s.bar = std::clamp(row, 1, std::max(1, fieldSpec(n).lines));
   drawRows(n);
   updateFocus();
 }
@@ -429,7 +429,7 @@ FieldWindow::Outcome FieldWindow::memoOwnKey(int code) {
 // ---- Help ----
 
 void FieldWindow::showHelpFor(int n) {
-  const std::string& topic = spec(n).help.empty() ? layout_.help : spec(n).help;
+  const std::string& topic = fieldSpec(n).help.empty() ? layout_.help : fieldSpec(n).help;
   if (topic.empty()) {
     screen().beep();
     return;

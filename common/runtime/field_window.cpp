@@ -31,7 +31,7 @@ FieldWindow::FieldWindow(const Layout& layout)
   drawLayout(*this, layout_);
   fields_.resize(layout_.fields.size());
   for (int n = 1; n <= fieldCount(); ++n) {
-    const FieldSpec& f = spec(n);
+    const FieldSpec& f = fieldSpec(n);
     FieldState& s = st(n);
     s.var = f.var;
     s.entry.reset("", f.kind == FieldKind::Entry ? f.picture.width : 0);
@@ -47,21 +47,21 @@ FieldWindow::~FieldWindow() = default;
 
 FieldWindow::FieldState& FieldWindow::st(int n) { return fields_[static_cast<std::size_t>(n - 1)]; }
 const FieldWindow::FieldState& FieldWindow::st(int n) const { return fields_[static_cast<std::size_t>(n - 1)]; }
-const FieldSpec& FieldWindow::spec(int n) const { return layout_.fields[static_cast<std::size_t>(n - 1)]; }
+const FieldSpec& FieldWindow::fieldSpec(int n) const { return layout_.fields[static_cast<std::size_t>(n - 1)]; }
 
 std::uint8_t FieldWindow::normalAttr(int n) const {
-  const int a = spec(n).attr;
+  const int a = fieldSpec(n).attr;
   return a < 0 ? layout_.attr : static_cast<std::uint8_t>(a);
 }
 
 std::uint8_t FieldWindow::editAttr(int n) const {
-  const int a = spec(n).editAttr;
+  const int a = fieldSpec(n).editAttr;
   return a < 0 ? normalAttr(n) : static_cast<std::uint8_t>(a);
 }
 
 int FieldWindow::rowsField() const {
   for (int n = 1; n <= fieldCount(); ++n)
-    if (spec(n).kind == FieldKind::Rows) return n;
+    if (fieldSpec(n).kind == FieldKind::Rows) return n;
   return 0;
 }
 
@@ -113,7 +113,7 @@ std::optional<double> parseEntryValue(const Picture& p, std::string_view text) {
 
 void FieldWindow::update(int n) {
   if (!valid(n)) return;
-  const FieldSpec& f = spec(n);
+  const FieldSpec& f = fieldSpec(n);
   FieldState& s = st(n);
   switch (f.kind) {
     case FieldKind::Entry: {
@@ -150,7 +150,7 @@ void FieldWindow::update() {
 
 void FieldWindow::display(int n) {
   if (!valid(n)) return;
-  const FieldSpec& f = spec(n);
+  const FieldSpec& f = fieldSpec(n);
   FieldState& s = st(n);
   switch (f.kind) {
     case FieldKind::Entry:
@@ -192,12 +192,12 @@ void FieldWindow::display() {
 // ---- Choice items, rows, slots ----
 
 void FieldWindow::setItemText(int n, int item, std::string_view t) {
-  if (!valid(n) || spec(n).kind != FieldKind::Choice) return;
+  if (!valid(n) || fieldSpec(n).kind != FieldKind::Choice) return;
   FieldState& s = st(n);
   if (item < 1 || item > static_cast<int>(s.items.size())) return;
-  const ChoiceItem& place = spec(n).items[static_cast<std::size_t>(item - 1)];
+  const ChoiceItem& place = fieldSpec(n).items[static_cast<std::size_t>(item - 1)];
   std::string& old = s.items[static_cast<std::size_t>(item - 1)];
-  const int itemAttr = spec(n).itemAttr < 0 ? layout_.attr : spec(n).itemAttr;
+  const int itemAttr = fieldSpec(n).itemAttr < 0 ? layout_.attr : fieldSpec(n).itemAttr;
   fill(place.row, place.col, 1, static_cast<int>(old.size()), ' ', static_cast<std::uint8_t>(itemAttr));
   old = std::string(t);
   drawChoice(n, inAccept_ && n == current_);
@@ -217,7 +217,7 @@ int FieldWindow::barRow() const {
 void FieldWindow::setBarRow(int row) {
   const int n = rowsField();
   if (!n) return;
-  st(n).bar = std::clamp(row, 1, std::max(1, spec(n).lines));
+  st(n).bar = std::clamp(row, 1, std::max(1, fieldSpec(n).lines));
   drawRows(n);
   if (n == current_) updateFocus();
 }
@@ -230,7 +230,7 @@ int FieldWindow::filledRows() const {
 void FieldWindow::setFilledRows(int rows) {
   const int n = rowsField();
   if (!n) return;
-  st(n).filled = std::clamp(rows, 0, spec(n).lines);
+  st(n).filled = std::clamp(rows, 0, fieldSpec(n).lines);
   drawRows(n);
 }
 
@@ -271,14 +271,14 @@ void FieldWindow::cursorOff() { screen().cursorOff(); }
 // ---- Drawing fields ----
 
 void FieldWindow::drawEntry(int n, bool active) {
-  const FieldSpec& f = spec(n);
+  const FieldSpec& f = fieldSpec(n);
   const FieldState& s = st(n);
   text(f.row, f.col, s.entry.text(), active ? editAttr(n) : normalAttr(n));
   if (active) cursorAt(f.row, f.col + s.entry.cursor());
 }
 
 void FieldWindow::drawChoice(int n, bool active) {
-  const FieldSpec& f = spec(n);
+  const FieldSpec& f = fieldSpec(n);
   const FieldState& s = st(n);
   if (f.picture.width > 0)
     text(f.row, f.col, formatText(s.var.bound() ? s.var.text() : std::string(), f.picture.width),
@@ -290,7 +290,7 @@ void FieldWindow::drawChoice(int n, bool active) {
 }
 
 void FieldWindow::drawRows(int n) {
-  const FieldSpec& f = spec(n);
+  const FieldSpec& f = fieldSpec(n);
   const FieldState& s = st(n);
   paint(f.row, f.col, f.lines, f.width, normalAttr(n));
   if (s.filled > 0 && s.bar >= 1 && s.bar <= f.lines)
@@ -299,7 +299,7 @@ void FieldWindow::drawRows(int n) {
 }
 
 void FieldWindow::drawMemo(int n, bool active) {
-  const FieldSpec& f = spec(n);
+  const FieldSpec& f = fieldSpec(n);
   const FieldState& s = st(n);
   const std::vector<std::string> lines = s.memo->visibleLines();
   for (std::size_t i = 0; i < lines.size(); ++i)
@@ -309,7 +309,7 @@ void FieldWindow::drawMemo(int n, bool active) {
 
 void FieldWindow::updateFocus() {
   if (!valid(current_)) return;
-  const FieldSpec& f = spec(current_);
+  const FieldSpec& f = fieldSpec(current_);
   const FieldState& s = st(current_);
   Focus focus{absRow(f.row), absCol(f.col), 0};
   switch (f.kind) {

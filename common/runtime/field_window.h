@@ -153,7 +153,7 @@ class FieldWindow : public Window {
 
   FieldState& st(int n);
   const FieldState& st(int n) const;
-  const FieldSpec& spec(int n) const;
+  const FieldSpec& fieldSpec(int n) const;
   bool valid(int n) const { return n >= 1 && n <= fieldCount(); }
   int rowsField() const;
 
