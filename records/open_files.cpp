@@ -37,12 +37,21 @@ void openOne(DataFile& file) {
       screen().blank(25, 1, 1, 80);
       screen().flush();
       break;
-    case err::FileNotFound:
-      // A failure here shows up at the next operation on the file.
-      file.create();
+    case err::FileNotFound: {
+      const bool created = file.create();
+      const int code = errorCode();
+      const std::string text = errorText();
       file.close();
       file.open();
+      // A file that could not be made (a directory that cannot be written)
+      // is reported now, with the reason, rather than as "FILE NOT OPEN" at
+      // the first list that touches it.
+      if (!file.isOpen()) {
+        if (!created) setError(code, text);
+        CHKERR();
+      }
       break;
+    }
     default:
       CHKERR();
       break;

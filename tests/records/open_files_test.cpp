@@ -139,22 +139,32 @@ TEST_F(OpenFiles, KeysDroppedByHandAreRebuiltInReverseColours) {
   }
 }
 
-TEST_F(OpenFiles, ADirectoryThatCannotBeWrittenLeavesTheFilesClosedWithAnErrorCode) {
-  // Creating is not checked here: the first operation on the file reports it.
+TEST_F(OpenFiles, ADirectoryThatCannotBeWrittenEndsTheProgramWithTheReason) {
+  // With no screen, the error check says why on standard error and ends with 1.
   chmod(dir.path().c_str(), 0555);
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
   const pid_t pid = fork();
   if (pid == 0) {
+    dup2(err[1], STDERR_FILENO);
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(200);
+    screen().setBackend(nullptr);
     G_OPENFILES();
-    if (TRCODE_FILE.isOpen() || TRACK_FILE.isOpen() || CLIENTS_FILE.isOpen()) _exit(201);
-    if (errorCode() == 0) _exit(202);
-    _exit(TRACK_FILE.count() == -1 ? errorCode() : 203);
+    _exit(201);
   }
+  close(err[1]);
+  std::string said;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(err[0], buf, sizeof buf)) > 0) said.append(buf, static_cast<std::size_t>(n));
+  close(err[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   chmod(dir.path().c_str(), 0700);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 37);  // FILE NOT OPEN at the next operation
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(said.find("ACCESS DENIED"), std::string::npos) << said;
+  EXPECT_NE(access((dir.path() + "/TRCODE.DAT").c_str(), F_OK), 0);
 }
 
 TEST(Centred, TheExtraBlankOfAnOddSplitGoesInFront) {
