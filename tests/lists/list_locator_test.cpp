@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/date.h"
 #include "platform/keys.h"
 #include "tests/lists/list_fixture.h"
@@ -13,6 +14,15 @@ namespace {
 
 class ListLocator : public ListTest {
  protected:
+  // Partly typed dates stay in this year while they can: the year is 1990.
+  void SetUp() override {
+    ListTest::SetUp();
+    setClockSource([] { return DateTime{1990, 6, 1, 12, 0, 0, 0}; });
+  }
+  void TearDown() override {
+    setClockSource({});
+    ListTest::TearDown();
+  }
   // DOC 1..40, one a day from 15 November 1990 (DOC 17 is 1 December), and
   // a fixed one on 1 December with a lower DOC number.
   void november() {
@@ -31,7 +41,7 @@ class ListLocator : public ListTest {
 TEST_F(ListLocator, TypingADateMovesToItsFirstOpenAssignment) {
   november();
   run(openAssignmentsByDate(), {'1', '2', '/', '0', '1', '/', '9', '0', '5', key::CtrlEsc});
-  // "1" is January of the first year of the window: the first record.
+  // "1" is January of this year: the first record.
   EXPECT_EQ(docs(at(1)), range(1, 15));
   EXPECT_EQ(barRow(at(1)), 1);
   EXPECT_EQ(locator(at(1)), "1       ");
@@ -60,7 +70,8 @@ TEST_F(ListLocator, BackspaceShortensTheTextAndAtEmptyGoesToTheFirstRecord) {
   EXPECT_EQ(locator(at(10)), "12/05/9 ");
   EXPECT_EQ(barRow(at(10)), 4);
   EXPECT_EQ(locator(at(13)), "12/0    ");
-  EXPECT_EQ(docs(at(13)), range(1, 15));  // December of 1945
+  EXPECT_EQ(docs(at(13)), range(15, 29));  // 1 December of this year
+  EXPECT_EQ(barRow(at(13)), 3);
   EXPECT_EQ(locator(at(17)), "        ");
   EXPECT_EQ(docs(at(17)), range(1, 15));
   EXPECT_EQ(barRow(at(17)), 1);
@@ -82,7 +93,8 @@ TEST_F(ListLocator, AnyOtherKeyEmptiesTheLocatorAndStillActs) {
   run(openAssignmentsByDate(), {'1', '2', '/', key::PgDn, '3', key::CtrlEsc});
   EXPECT_EQ(locator(at(3)), "12/     ");
   EXPECT_EQ(locator(at(4)), "        ");
-  EXPECT_EQ(docs(at(4)), range(16, 30));
+  EXPECT_EQ(docs(at(3)), range(15, 29));  // "12/": 1 December of this year
+  EXPECT_EQ(docs(at(4)), range(26, 40));  // PgDn from there reaches the end
   // The next character starts a new text.
   EXPECT_EQ(locator(at(5)), "3       ");
 }
