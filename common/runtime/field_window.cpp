@@ -237,10 +237,12 @@ void FieldWindow::setFilledRows(int rows) {
 void FieldWindow::showSlot(int i, std::string_view t) {
   if (i < 1 || i > static_cast<int>(layout_.slots.size())) return;
   const SlotSpec& s = layout_.slots[static_cast<std::size_t>(i - 1)];
-  std::string_view shown = s.align == Align::Left ? t : trimBoth(t);
+  std::string_view shown = s.align == Align::Left ? t : s.align == Align::Centre ? trimRight(t) : trimBoth(t);
   shown = shown.substr(0, static_cast<std::size_t>(std::max(0, s.width)));
   int pad = s.width - static_cast<int>(shown.size());
-  int left = s.align == Align::Centre ? pad / 2 : s.align == Align::Right ? pad : 0;
+  // Centring as everywhere in the system: the extra blank of an odd split
+  // goes in front.
+  int left = s.align == Align::Centre ? (pad + 1) / 2 : s.align == Align::Right ? pad : 0;
   text(s.row, s.col, std::string(static_cast<std::size_t>(left), ' ') + std::string(shown) +
                          std::string(static_cast<std::size_t>(pad - left), ' '),
        s.attr);

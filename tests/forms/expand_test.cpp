@@ -129,7 +129,7 @@ TEST_F(Expand, WhileDeletingTheTextIsOnlyShown) {
   EXPECT_TRUE(e.attrRun(4, 2, 45, 0x17));
   EXPECT_FALSE(waitAt(1).cursor.visible);
   // Back in the form, which still asks before it deletes; Esc leaves.
-  EXPECT_EQ(messageAt(4), "    Press Enter to Delete     ");
+  EXPECT_EQ(messageAt(4), "     Press Enter to Delete    ");
   EXPECT_FALSE(hasText(waitAt(4).grid, "Expanded Explanation"));
   EXPECT_EQ(ACTION, 3);
   ASSERT_TRUE(other.get(pos));

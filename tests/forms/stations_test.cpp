@@ -28,7 +28,7 @@ TEST_F(Stations, SecondToSaveSeesTheFirstStationsValuesThenSavesOnTopOfThem) {
   // The write found the other version: shown, with the warning and a beep,
   // the cursor on the first input.
   EXPECT_EQ(messageAt(3), "    Record will be Changed    ");
-  EXPECT_EQ(messageAt(4), " Changed By Another Station!  ");
+  EXPECT_EQ(messageAt(4), "  Changed By Another Station! ");
   EXPECT_EQ(formAt(4).text(kCustomer.row, kCustomer.col, 15), "JONES          ");
   EXPECT_EQ(formAt(4).text(kPriority.row, kPriority.col, 2), " 5");
   EXPECT_TRUE(cursorOn(4, kDate));
@@ -95,7 +95,7 @@ TEST_F(Stations, AChangeToTheMemoAloneIsDetected) {
   push(backend, {key::Enter, '7', otherEditsMemo, key::F10, key::F10});
   runForm(2);
   EXPECT_EQ(backend.pendingKeys(), 0u);
-  EXPECT_EQ(messageAt(3), " Changed By Another Station!  ");
+  EXPECT_EQ(messageAt(3), "  Changed By Another Station! ");
   EXPECT_EQ(formAt(3).text(kPriority.row, kPriority.col, 2), " 3");
   EXPECT_EQ(ACTION, 0);
   EXPECT_EQ(storedAt(pos), sample());
@@ -116,7 +116,7 @@ TEST_F(Stations, DeleteOfARecordTheOtherStationChangedAsksAgain) {
   push(backend, {otherChanges, key::Enter, key::F10});
   runForm(3);
   EXPECT_EQ(backend.pendingKeys(), 0u);
-  EXPECT_EQ(messageAt(1), " Changed By Another Station!  ");
+  EXPECT_EQ(messageAt(1), "  Changed By Another Station! ");
   EXPECT_EQ(formAt(1).text(kPriority.row, kPriority.col, 2), " 9");
   EXPECT_TRUE(cursorOn(1, kDate));
   EXPECT_EQ(ACTION, 0);

@@ -239,12 +239,12 @@ TEST_F(Forms, DeleteAndShowCompleteOnlyWithEnterOrF10) {
     const char* message;
   };
   const Case cases[] = {
-      {3, key::Enter, true, 0, "    Press Enter to Delete     "},
+      {3, key::Enter, true, 0, "     Press Enter to Delete    "},
       {3, key::F10, true, 0, nullptr},
       {3, key::Esc, false, 3, nullptr},
       {3, key::F2, false, 3, nullptr},
       {3, key::KeypadStar, false, 3, nullptr},
-      {4, key::Enter, false, 0, "  Press <Enter> to Continue   "},
+      {4, key::Enter, false, 0, "   Press <Enter> to Continue  "},
   };
   for (const Case& c : cases) {
     backend.waits.clear();
@@ -273,7 +273,7 @@ TEST_F(Forms, DeletePromptRefusesOtherKeysAndThenAsksBeforeLeaving) {
   runForm(3);
   EXPECT_EQ(backend.pendingKeys(), 0u);
   EXPECT_EQ(backend.beeps(), 6);
-  for (std::size_t i = 1; i <= 6; ++i) EXPECT_EQ(messageAt(i), "    Press Enter to Delete     ") << i;
+  for (std::size_t i = 1; i <= 6; ++i) EXPECT_EQ(messageAt(i), "     Press Enter to Delete    ") << i;
   EXPECT_TRUE(hasText(waitAt(7).grid, "Lose Changes?"));
   EXPECT_FALSE(hasText(waitAt(8).grid, "Lose Changes?"));
   EXPECT_TRUE(hasText(waitAt(9).grid, "Lose Changes?"));
@@ -434,7 +434,7 @@ TEST_F(Forms, DuplicateKeyRefusalKeepsTheUsersValues) {
   push(backend, {key::F10, key::Enter, key::Enter, key::Enter, '7', '7', key::F10});
   runForm(1);
   EXPECT_EQ(backend.pendingKeys(), 0u);
-  EXPECT_EQ(messageAt(1), "    CREATES DUPLICATE KEY     ");
+  EXPECT_EQ(messageAt(1), "     CREATES DUPLICATE KEY    ");
   EXPECT_TRUE(cursorOn(1, kDate));
   EXPECT_EQ(formAt(1).text(kPriority.row, kPriority.col, 2), " 4");
   EXPECT_EQ(messageAt(2), "     Record will be Added     ");
@@ -469,7 +469,7 @@ TEST_F(Forms, DuplicateKeyOnAChangeGivesTheHoldBack) {
   runForm(2);
   engine::setWaitLimit(limit);
   EXPECT_EQ(backend.pendingKeys(), 0u);
-  EXPECT_EQ(messageAt(8), "    CREATES DUPLICATE KEY     ");
+  EXPECT_EQ(messageAt(8), "     CREATES DUPLICATE KEY    ");
   EXPECT_TRUE(otherWrote);
   EXPECT_EQ(storedAt(pos).DOC_NUMBER, 99);
   EXPECT_EQ(storedAt(pos).REASSIGN, "ANN");

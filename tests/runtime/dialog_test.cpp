@@ -91,7 +91,7 @@ TEST_F(DialogTest, ChoiceValueSlotsAndRunTimeItems) {
   EXPECT_EQ(w.accept(), 5);
   EXPECT_EQ(screen().keycode(), 'q');
   w.showSlot(1, "Cannot be end with \".DAT\"");
-  EXPECT_EQ(textAt(10, 26, 30), "  Cannot be end with \".DAT\"   ");
+  EXPECT_EQ(textAt(10, 26, 30), "   Cannot be end with \".DAT\"  ");
 }
 
 // The viewer's search prompt: an anchor and a 25-character entry on row 1
