@@ -18,7 +18,10 @@ void CLIENTS();
 // The assignment form and its expanded-explanation editor.
 void UPD_TRACK();
 void EXPAND();
-// The trouble-code list, a look-up from the assignment form.
+// The trouble-code list, a look-up from the assignment form, and its form.
 void TRBL_CODE();
+void UPD_TRCODE();
+// The client form, from the client list.
+void UPD_CLIENT();
 
 }  // namespace dw

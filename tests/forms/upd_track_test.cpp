@@ -355,34 +355,42 @@ TEST_F(Forms, EscOutOfAChangedFormAsksAndNoGoesBackToTheFirstInput) {
   EXPECT_EQ(ACTION, 2);
 }
 
-TEST_F(Forms, F3OnTheCustomerReadsTheClientForTheLookUp) {
+// Whether a text stands anywhere on a screen the user saw.
+bool onScreen(const Grid& g, std::string_view text) {
+  for (int r = 1; r <= kRows; ++r) {
+    std::string row;
+    for (int c = 1; c <= kCols; ++c) row += static_cast<char>(g.at(r, c).ch);
+    if (row.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// F3 opens the look-up list over the form; leaving it with Esc picks nothing
+// and puts the cursor back on the input with ACTION as it was. (What the
+// lists open on and what a pick does is in the catalogue tests.)
+TEST_F(Forms, F3OnTheCustomerOpensTheClientListAndEscPicksNothing) {
   CLI.CLIENT_LN = "SMITH";
-  CLI.PHONE = "555-1234";
   ASSERT_TRUE(CLIENTS_FILE.add());
   CLI = ClientRecord{};
   const RecPos pos = store(sample());
   readIntoBuffer(pos);
-  ClientRecord seenFirst;
-  const int afterFirst = backend.event([&] { seenFirst = CLI; });
-  push(backend, {key::Enter, key::Enter, key::Enter, key::Enter, key::F3, afterFirst});
+  push(backend, {key::Enter, key::Enter, key::Enter, key::Enter, key::F3, key::Esc});
   // A name that is not in the file (typed in insert mode, which the DOC
-  // number left on): the list will open at the next one.
-  push(backend, {'X', key::F3, key::F10});
+  // number left on): the list opens at the next one.
+  push(backend, {'X', key::F3, key::Esc, key::F10});
   runForm(2);
   EXPECT_EQ(backend.pendingKeys(), 0u);
 
-  EXPECT_EQ(seenFirst.CLIENT_LN, "SMITH");
-  EXPECT_EQ(seenFirst.PHONE, "555-1234");
-  // Nothing picked: the cursor is back on the customer, ACTION as it was.
-  EXPECT_TRUE(cursorOn(5, kCustomer));
-  EXPECT_EQ(messageAt(5), "    Record will be Changed    ");
-  EXPECT_EQ(CLI.CLIENT_LN, "XSMITH");
-  EXPECT_EQ(CLI.PHONE, "555-1234");  // the rest of the buffer is as the last read left it
+  EXPECT_TRUE(onScreen(backend.waits.at(5).grid, "SMITH"));
+  EXPECT_TRUE(cursorOn(6, kCustomer));
+  EXPECT_EQ(messageAt(6), "    Record will be Changed    ");
+  EXPECT_TRUE(onScreen(backend.waits.at(8).grid, "SMITH"));
+  EXPECT_TRUE(cursorOn(9, kCustomer));
   EXPECT_EQ(ACTION, 0);
   EXPECT_EQ(storedAt(pos).CLIENT_LN, "XSMITH");
 }
 
-TEST_F(Forms, F3OnTheTroubleCodeAndProblemReadsTheEntryForTheLookUp) {
+TEST_F(Forms, F3OnTheTroubleCodeAndProblemOpenTheCodeListAndEscPicksNothing) {
   for (auto [code, text] : {std::pair{"12", "PRINTER JAMS"}, std::pair{"9", "NETWORK DOWN"}}) {
     TRC.TRCODE = code;
     TRC.TRDESCRIBE = text;
@@ -393,19 +401,16 @@ TEST_F(Forms, F3OnTheTroubleCodeAndProblemReadsTheEntryForTheLookUp) {
   r.PROBLEM = "NETWORK DOWN";
   const RecPos pos = store(r);
   readIntoBuffer(pos);
-  TrcodeRecord byCode;
-  const int seen = backend.event([&] { byCode = TRC; });
-  push(backend, {key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::F3, seen, key::Enter, key::F3,
-                 key::F2});
+  push(backend, {key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::F3, key::Esc, key::Enter,
+                 key::F3, key::Esc, key::F2});
   runForm(2);
   EXPECT_EQ(backend.pendingKeys(), 0u);
-  EXPECT_EQ(byCode.TRCODE, "12");  // the number 12 as text
-  EXPECT_EQ(byCode.TRDESCRIBE, "PRINTER JAMS");
-  EXPECT_TRUE(cursorOn(6, kTrCode));
-  EXPECT_EQ(TRC.TRDESCRIBE, "NETWORK DOWN");
-  EXPECT_EQ(TRC.TRCODE, "9");
-  EXPECT_TRUE(cursorOn(8, kProblem));
+  EXPECT_TRUE(onScreen(backend.waits.at(6).grid, "PRINTER JAMS"));
+  EXPECT_TRUE(cursorOn(7, kTrCode));
+  EXPECT_TRUE(onScreen(backend.waits.at(9).grid, "NETWORK DOWN"));
+  EXPECT_TRUE(cursorOn(10, kProblem));
   EXPECT_EQ(ACTION, 2);  // nothing picked, nothing changed: F2 left at once
+  EXPECT_EQ(storedAt(pos).TR_CODE, r.TR_CODE);
 }
 
 TEST_F(Forms, F3ElsewhereCompletesTheInputWithoutTheRequiredTest) {
