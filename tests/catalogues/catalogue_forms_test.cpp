@@ -1,4 +1,5 @@
-// Trouble codes added, changed and deleted through the list and its form.
+// Trouble codes and clients added, changed and deleted through their lists
+// and forms.
 #include "tests/catalogues/catalogue_fixture.h"
 
 namespace dw::test {
@@ -24,6 +25,42 @@ TEST_F(CatalogueForms, TroubleCodeAddChangeDelete) {
   EXPECT_EQ(TRC.TRDESCRIBE, "XISK FULL");
   EXPECT_FALSE(findCode("20"));
   EXPECT_EQ(TRCODE_FILE.count(), 2);
+}
+
+TEST_F(CatalogueForms, ClientAddedIntoAnEmptyListWithTheAdministratorFlag) {
+  // The empty list opens the form at once; every input in turn, then YES.
+  std::vector<int> k = typed("brown");
+  k.push_back(key::Enter);
+  for (int c : typed("Ann")) k.push_back(c);
+  for (int i = 0; i < 7; ++i) k.push_back(key::Enter);
+  k.insert(k.end(), {'y', key::F10, key::Esc});
+  runWith(CLIENTS, 0, k);
+  ASSERT_TRUE(findClient("brown"));
+  EXPECT_EQ(CLI.FIRST_NAME, "Ann");
+  EXPECT_EQ(CLI.ADDMINISTR, "YES");
+  EXPECT_EQ(CLIENTS_FILE.count(), 1);
+}
+
+TEST_F(CatalogueForms, AClientChangeKeepsTheCommentLinesTheFormDoesNotShow) {
+  CLIENTS_FILE.clearBuffer();
+  CLI.CLIENT_LN = "ADAMS";
+  CLI.QNOTE3 = "third note";
+  CLI.QNOTE4 = "fourth note";
+  ASSERT_TRUE(CLIENTS_FILE.add());
+  CLIENTS_FILE.clearBuffer();
+  CLIENTS_FILE.resetPosition();
+  addClient("BAKER", "555-0000");
+  // Change ADAMS's phone (the fifth input), then delete BAKER.
+  std::vector<int> k = {key::Enter, key::Tab, key::Tab, key::Tab, key::Tab};
+  for (int c : typed("555-2222")) k.push_back(c);
+  k.insert(k.end(), {key::F10, key::Down, key::Del, key::Enter, key::Esc});
+  runWith(CLIENTS, 0, k);
+  ASSERT_TRUE(findClient("ADAMS"));
+  EXPECT_EQ(CLI.PHONE, "555-2222");
+  EXPECT_EQ(CLI.QNOTE3, "third note");
+  EXPECT_EQ(CLI.QNOTE4, "fourth note");
+  EXPECT_FALSE(findClient("BAKER"));
+  EXPECT_EQ(CLIENTS_FILE.count(), 1);
 }
 
 }  // namespace
