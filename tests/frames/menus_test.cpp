@@ -238,10 +238,16 @@ TEST_F(Menus, ReportsMenuLeavingKeys) {
 }
 
 TEST_F(Menus, ReportsMenuWaitsAgainOnTheItemAfterAReport) {
-  backend.pushKeys({key::Down, key::Enter, key::Tab, key::ShiftTab, key::Esc});
+  // Enter, Tab and Shift-Tab each run the highlighted report, which asks for
+  // its destination; Esc there leaves it and the menu waits on the same item.
+  backend.pushKeys({key::Down, key::Enter, key::Esc, key::Tab, key::Esc, key::ShiftTab, key::Esc, key::Esc});
   PRT_REPORTS();
   EXPECT_EQ(backend.pendingKeys(), 0u);
-  for (std::size_t n : {2u, 3u, 4u}) EXPECT_EQ(atKey(n).at(10, 33).attr, 0x0F) << n;
+  for (std::size_t n : {2u, 4u, 6u}) EXPECT_TRUE(hasText(atKey(n), "Please choose a destination for the report")) << n;
+  for (std::size_t n : {3u, 5u, 7u}) {
+    EXPECT_FALSE(hasText(atKey(n), "Please choose a destination")) << n;
+    EXPECT_EQ(atKey(n).at(10, 33).attr, 0x0F) << n;
+  }
 }
 
 }  // namespace

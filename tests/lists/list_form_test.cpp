@@ -316,7 +316,8 @@ TEST_F(ListForm, AFileErrorEndsTheProgramThroughTheErrorCheck) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   const std::string log = readBytes(dir.file("ERROR.LOG"));
-  EXPECT_NE(log.find("SHO_DATE/"), std::string::npos) << log;
+  // Lists pass no location tag: the last field is empty.
+  EXPECT_NE(log.find(",\"\"\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("FILE NOT OPEN"), std::string::npos) << log;
 }
 

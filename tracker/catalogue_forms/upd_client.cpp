@@ -107,7 +107,7 @@ void UPD_CLIENT() {
   fields.lastAnchor = kLastAnchor;
   fields.deletePrompt = kDeletePrompt;
   fields.messageSlot = 1;
-  UpdateForm form(layout(), fields, {}, FormRecord{&CLIENTS_FILE, "UPD_CLIENT"});
+  UpdateForm form(layout(), fields, {}, FormRecord{&CLIENTS_FILE});
   form.run();
 }
 

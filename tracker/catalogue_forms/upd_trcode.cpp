@@ -58,7 +58,7 @@ void UPD_TRCODE() {
   fields.lastAnchor = kLastAnchor;
   fields.deletePrompt = kDeletePrompt;
   fields.messageSlot = 1;
-  UpdateForm form(layout(), fields, {}, FormRecord{&TRCODE_FILE, "UPD_TRCODE"});
+  UpdateForm form(layout(), fields, {}, FormRecord{&TRCODE_FILE});
   form.run();
 }
 

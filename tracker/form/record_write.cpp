@@ -15,16 +15,15 @@ constexpr std::size_t kEdited = 2;
 
 }  // namespace
 
-RecordWrite::RecordWrite(DataFile& file, std::string procedure) : file_(file), procedure_(std::move(procedure)) {}
+RecordWrite::RecordWrite(DataFile& file) : file_(file) {}
 
 RecordWrite::~RecordWrite() { close(); }
 
-std::string RecordWrite::tag(int n) const { return procedure_ + "/" + std::to_string(n); }
 
 void RecordWrite::open(int action) {
   copies_.clear();
   copies_.add(file_.copyBuffer());
-  CHKERR(tag(1));
+  CHKERR();
   position_ = action == 1 ? 0 : file_.position();
 }
 
@@ -39,7 +38,7 @@ void RecordWrite::close() {
 void RecordWrite::holdUntilFree() {
   while (!file_.hold())
     if (errorCode() != err::RecordAlreadyHeld) break;
-  CHKERR(tag(2));
+  CHKERR();
 }
 
 RecordWrite::Result RecordWrite::write(FieldWindow& window, int firstInput, int& localAction) {
@@ -47,25 +46,25 @@ RecordWrite::Result RecordWrite::write(FieldWindow& window, int firstInput, int&
     // The user's version waits in entry 2; the buffer goes back to the
     // reference, which is also what stands there should the read fail.
     copies_.add(file_.copyBuffer(), kEdited);
-    CHKERR(tag(3));
+    CHKERR();
     DataFile::BufferCopy reference;
     copies_.get(kReference, reference);
-    CHKERR(tag(4));
+    CHKERR();
     file_.restoreBuffer(reference);
 
     holdUntilFree();
     const bool found = file_.getByPosition(position_);
-    if (!found && errorCode() != err::RecordNotFound) CHKERR(tag(5));
+    if (!found && errorCode() != err::RecordNotFound) CHKERR();
 
     if (found && file_.copyBuffer() != reference) {
       // Another station wrote the record meanwhile: its version becomes the
       // reference and is shown, and the user completes again on top of it.
       copies_.put(kReference, file_.copyBuffer());
-      CHKERR(tag(6));
+      CHKERR();
       copies_.remove(kEdited);
-      CHKERR(tag(7));
+      CHKERR();
       file_.release();
-      CHKERR(tag(8));
+      CHKERR();
       MESSAGE_TEXT = "Changed By Another Station!";
       window.select(firstInput);
       screen().beep();
@@ -75,9 +74,9 @@ RecordWrite::Result RecordWrite::write(FieldWindow& window, int firstInput, int&
 
     DataFile::BufferCopy edited;
     copies_.get(kEdited, edited);
-    CHKERR(tag(9));
+    CHKERR();
     copies_.remove(kEdited);
-    CHKERR(tag(10));
+    CHKERR();
     file_.restoreBuffer(edited);
 
     if (!found) {
@@ -85,7 +84,7 @@ RecordWrite::Result RecordWrite::write(FieldWindow& window, int firstInput, int&
       // do, a change is kept by adding the user's record anew.
       if (localAction == 3) {
         file_.release();
-        CHKERR(tag(11));
+        CHKERR();
         return Result::Done;
       }
       localAction = 1;
@@ -106,16 +105,16 @@ RecordWrite::Result RecordWrite::write(FieldWindow& window, int firstInput, int&
       window.select(firstInput);
       if (file_.held()) {
         file_.release();
-        CHKERR(tag(12));
+        CHKERR();
       }
       return Result::Continue;
     }
-    CHKERR(tag(13));
+    CHKERR();
   }
   if (localAction == 1) position_ = file_.position();
   if (localAction != 3) {
     copies_.put(kReference, file_.copyBuffer());
-    CHKERR(tag(14));
+    CHKERR();
   }
   return Result::Done;
 }

@@ -19,8 +19,7 @@ namespace dw {
 
 class RecordWrite {
  public:
-  // `procedure` names the form in the location tags of CHKERR ("UPD_TRACK/3").
-  RecordWrite(DataFile& file, std::string procedure);
+  explicit RecordWrite(DataFile& file);
   ~RecordWrite();
   RecordWrite(const RecordWrite&) = delete;
   RecordWrite& operator=(const RecordWrite&) = delete;
@@ -47,11 +46,9 @@ class RecordWrite {
   RecPos position() const { return position_; }
 
  private:
-  std::string tag(int n) const;
   void holdUntilFree();
 
   DataFile& file_;
-  std::string procedure_;
   MemTable<DataFile::BufferCopy> copies_;
   RecPos position_ = 0;
 };

@@ -12,7 +12,7 @@ namespace dw {
 
 UpdateForm::UpdateForm(const Layout& layout, FormFields fields, Hooks hooks, FormRecord record)
     : window_(layout), fields_(fields), hooks_(std::move(hooks)) {
-  if (record.file) writer_ = std::make_unique<RecordWrite>(*record.file, std::move(record.procedure));
+  if (record.file) writer_ = std::make_unique<RecordWrite>(*record.file);
 }
 
 UpdateForm::~UpdateForm() = default;

@@ -32,7 +32,6 @@ struct FormFields {
 // nothing and only closes.
 struct FormRecord {
   DataFile* file = nullptr;
-  std::string procedure;  // the form's name, for the location tags of CHKERR
 };
 
 class UpdateForm {

@@ -62,7 +62,6 @@ class BrowseList {
   enum class After { Stay, Close };
 
   DataFile& file() { return *p_.file; }
-  std::string tag(int n) const { return p_.name + "/" + std::to_string(n); }
   int rows() const { return p_.rowsPerPage; }
   std::size_t count() const { return table_.count(); }
 
@@ -78,7 +77,7 @@ class BrowseList {
   }
 
   // Page operations.
-  void endOrCheck(int site);
+  void endOrCheck();
   void fillForwardOne();
   void fillBackwardOne();
   void fillPageForward();
@@ -157,7 +156,7 @@ void BrowseList::rowToBuffer(const PageRow& row) {
 PageRow BrowseList::tableRow(std::size_t n) {
   PageRow row;
   table_.get(n, row);
-  CHKERR(tag(6));
+  CHKERR();
   return row;
 }
 
@@ -181,21 +180,21 @@ void BrowseList::blankRows(int from) {
 // ---- Page operations ----
 
 // Reaching either end of the key is how a fill ends; anything else is an error.
-void BrowseList::endOrCheck(int site) {
-  if (errorCode() != err::RecordNotAvailable) CHKERR(tag(site));
+void BrowseList::endOrCheck() {
+  if (errorCode() != err::RecordNotAvailable) CHKERR();
 }
 
 void BrowseList::fillForwardOne() {
   found_ = false;
   if (!file().next(p_.filter)) {
-    endOrCheck(2);
+    endOrCheck();
     return;
   }
   table_.add(rowFromBuffer());
-  CHKERR(tag(4));
+  CHKERR();
   if (count() > static_cast<std::size_t>(rows())) {
     table_.remove(1);
-    CHKERR(tag(5));
+    CHKERR();
   }
   found_ = true;
 }
@@ -203,14 +202,14 @@ void BrowseList::fillForwardOne() {
 void BrowseList::fillBackwardOne() {
   found_ = false;
   if (!file().previous(p_.filter)) {
-    endOrCheck(3);
+    endOrCheck();
     return;
   }
   table_.add(rowFromBuffer(), 1);
-  CHKERR(tag(4));
+  CHKERR();
   if (count() > static_cast<std::size_t>(rows())) {
     table_.remove(static_cast<std::size_t>(rows()) + 1);
-    CHKERR(tag(5));
+    CHKERR();
   }
   found_ = true;
 }
@@ -318,7 +317,7 @@ bool BrowseList::rereadHighlighted() {
     firstPage();
     return false;
   }
-  CHKERR(tag(7));
+  CHKERR();
   return false;
 }
 
@@ -396,10 +395,10 @@ bool BrowseList::search() {
   file().setBefore(p_.key);
   const bool forward = file().next(p_.filter);
   if (!forward) {
-    endOrCheck(8);
+    endOrCheck();
     file().setEnd(p_.key);
     if (!file().previous(p_.filter)) {
-      endOrCheck(8);
+      endOrCheck();
       firstPage();  // another station emptied the list meanwhile
       return true;
     }
@@ -573,7 +572,7 @@ void BrowseList::run() {
   w_.setBarRow(1);
   CLRKCD();  // the key that opened the list is not for its anchors
   file().setKeyCache(p_.key, p_.keyCachePercent);
-  CHKERR(tag(1));
+  CHKERR();
   if (openingAction_ == kLookUp) {
     showPos_ = file().position();
     positionOnRecord();

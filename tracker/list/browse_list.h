@@ -49,7 +49,6 @@ struct ListLocator {
 };
 
 struct ListParams {
-  std::string name;  // the procedure's name, for the error check's location tags
   DataFile* file = nullptr;
   Key key{};
   int rowsPerPage = 15;

@@ -48,7 +48,6 @@ const Layout& layout() {
 
 ListParams clients() {
   ListParams p;
-  p.name = "CLIENTS";
   p.file = &CLIENTS_FILE;
   p.key = CLI_NAMES2;
   p.rowsPerPage = kRowsPerPage;

@@ -52,7 +52,6 @@ const Layout& layout() {
 
 ListParams openAssignmentsByDate() {
   ListParams p;
-  p.name = "SHO_DATE";
   p.file = &TRACK_FILE;
   p.key = TRA_SUPER_KEY;
   p.rowsPerPage = kRowsPerPage;

@@ -52,7 +52,6 @@ const Layout& layout() {
 
 ListParams assignmentsByDoc() {
   ListParams p;
-  p.name = "SHO_DOC";
   p.file = &TRACK_FILE;
   p.key = TRA_DOC_KEY;
   p.rowsPerPage = kRowsPerPage;

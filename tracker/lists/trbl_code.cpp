@@ -43,7 +43,6 @@ const Layout& layout() {
 
 ListParams troubleCodes() {
   ListParams p;
-  p.name = "TRBL_CODE";
   p.file = &TRCODE_FILE;
   p.key = TRC_TRCODE_KEY;
   p.rowsPerPage = kRowsPerPage;

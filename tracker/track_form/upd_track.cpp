@@ -136,9 +136,9 @@ bool pickedFrom(void (*list)()) {
 // The first record with the buffer's key value, or, when there is none, the
 // buffer as it is with no current record (a record read earlier must not
 // stand in for it): the list then opens at the next value in key order.
-void readForLookUp(DataFile& file, Key key, const char* tag) {
+void readForLookUp(DataFile& file, Key key) {
   if (file.getByKey(key)) return;
-  if (errorCode() != err::RecordNotFound) CHKERR(tag);
+  if (errorCode() != err::RecordNotFound) CHKERR();
   file.resetPosition();
 }
 
@@ -160,7 +160,7 @@ void lookUpCustomer(UpdateForm& form) {
   form.window().update();
   if (!(CLI.CLIENT_LN == TRA.CLIENT_LN)) {
     CLI.CLIENT_LN = TRA.CLIENT_LN;
-    readForLookUp(CLIENTS_FILE, CLI_NAMES2, "UPD_TRACK/21");
+    readForLookUp(CLIENTS_FILE, CLI_NAMES2);
   }
   const bool picked = pickedFrom(&CLIENTS);
   const bool changed = picked && !(TRA.CLIENT_LN == CLI.CLIENT_LN);
@@ -176,7 +176,7 @@ void lookUpTroubleCode(UpdateForm& form) {
   Var(asText).setNumber(TRA.TR_CODE);
   if (!(TRC.TRCODE == asText)) {
     TRC.TRCODE = asText;
-    readForLookUp(TRCODE_FILE, TRC_TRCODE_KEY, "UPD_TRACK/22");
+    readForLookUp(TRCODE_FILE, TRC_TRCODE_KEY);
   }
   const bool picked = pickedFrom(&TRBL_CODE);
   const double code = Var(TRC.TRCODE).number();
@@ -190,7 +190,7 @@ void lookUpDescription(UpdateForm& form) {
   const Str<30> described(TRA.PROBLEM.view().substr(0, 30));
   if (!(TRC.TRDESCRIBE == described)) {
     TRC.TRDESCRIBE = described;
-    readForLookUp(TRCODE_FILE, TRC_TRDES_KEY, "UPD_TRACK/23");
+    readForLookUp(TRCODE_FILE, TRC_TRDES_KEY);
   }
   const bool picked = pickedFrom(&TRBL_CODE);
   const Str<45> problem(TRC.TRDESCRIBE.view());
@@ -240,7 +240,7 @@ void UPD_TRACK() {
   UpdateForm::Hooks hooks;
   hooks.ownKeys = {key::F3, key::F6};
   hooks.ownKey = ownKey;
-  UpdateForm form(layout(), fields, std::move(hooks), FormRecord{&TRACK_FILE, "UPD_TRACK"});
+  UpdateForm form(layout(), fields, std::move(hooks), FormRecord{&TRACK_FILE});
   form.run();
 }
 
