@@ -11,6 +11,7 @@
 
 #include "platform/keys.h"
 #include "tests/support/pty_screen.h"
+#include "tests/support/temp_dir.h"
 
 namespace dw {
 namespace {
@@ -18,22 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "deskframe.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::size_t count(const std::string& haystack, const std::string& needle, std::size_t from = 0) {
   std::size_t n = 0;
@@ -44,7 +29,7 @@ std::size_t count(const std::string& haystack, const std::string& needle, std::s
 constexpr const char* kWelcome = "Press Enter to Continue, Esc to Quit";
 
 TEST(Frame, QuitToDosReturnsToTheWelcomeScreen) {
-  TempDir dir;
+  test::TempDir dir;
   test::PtyScreen term;
   ASSERT_TRUE(term.start(DESKMAIN_PATH, {}, dir.path().string()));
   ASSERT_TRUE(term.waitForText(kWelcome, seconds(30))) << term.screenText();
@@ -59,7 +44,7 @@ TEST(Frame, QuitToDosReturnsToTheWelcomeScreen) {
 }
 
 TEST(Frame, ReportsRunsTheReportProgramAndComesBack) {
-  TempDir dir;
+  test::TempDir dir;
   test::PtyScreen term;
   ASSERT_TRUE(term.start(DESKMAIN_PATH, {}, dir.path().string()));
   ASSERT_TRUE(term.waitForText(kWelcome, seconds(30))) << term.screenText();
@@ -92,7 +77,7 @@ TEST(Frame, ReportsRunsTheReportProgramAndComesBack) {
 }
 
 TEST(Frame, MissingReportProgramLeavesTheUserInTheMainMenu) {
-  TempDir bin, dir;
+  test::TempDir bin, dir;
   // A copy of the tracking program alone in its folder, with no report
   // program on the search path either.
   const fs::path lonely = bin.path() / "deskmain";

@@ -17,29 +17,13 @@
 
 #include "platform/keys.h"
 #include "tests/support/pty_screen.h"
+#include "tests/support/temp_dir.h"
 
 namespace dw {
 namespace {
 
 namespace fs = std::filesystem;
 
-class DataDir {
- public:
-  DataDir() {
-    std::string tmpl = (fs::temp_directory_path() / "deske2e.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~DataDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  std::string str() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -65,7 +49,7 @@ void PrintTo(const ProgramCase& p, std::ostream* os) { *os << p.name; }
 class StartUp : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(StartUp, EmptyDirectoryGetsTheThreeFilesAndANormalEnd) {
-  DataDir dir;
+  test::TempDir dir;
   test::PtyScreen term;
   ASSERT_TRUE(term.start(GetParam().path, {}, dir.str()));
   ASSERT_TRUE(term.waitForText(GetParam().firstScreen, std::chrono::seconds(30))) << term.screenText();
@@ -84,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, StartUp,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ErrorBox, DamagedTrackFileEndsWithTheBoxOneLogLineAndExitOne) {
-  DataDir dir;
+  test::TempDir dir;
   std::string garbage;
   for (int i = 0; i < 8192; ++i) garbage += static_cast<char>((i * 131 + 17) % 251);
   spill(dir / "TRACK.DAT", garbage);
@@ -166,7 +150,7 @@ Refusal runWithoutTerminal(const char* program, const std::string& dir) {
 
 TEST(NoTerminal, BothProgramsSaySoAndEndWithTwoTouchingNothing) {
   for (const char* program : {DESKMAIN_PATH, DESKPRNT_PATH}) {
-    DataDir dir;
+    test::TempDir dir;
     Refusal r = runWithoutTerminal(program, dir.str());
     EXPECT_EQ(r.exitCode, 2) << program;
     EXPECT_NE(r.errorOutput.find("needs a terminal"), std::string::npos) << r.errorOutput;

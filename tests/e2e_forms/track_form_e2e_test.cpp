@@ -15,6 +15,7 @@
 #include "platform/keys.h"
 #include "tests/engine/track_io.h"
 #include "tests/support/pty_screen.h"
+#include "tests/support/temp_dir.h"
 
 namespace dw {
 namespace {
@@ -22,22 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "deskform.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 constexpr const char* kWelcome = "Press Enter to Continue, Esc to Quit";
 
@@ -77,7 +62,7 @@ void quit(test::PtyScreen& term) {
 }
 
 TEST(TrackFormE2e, TwoStationsChangeTheSameAssignment) {
-  TempDir dir;
+  test::TempDir dir;
   test::PtyScreen a;
   ASSERT_TRUE(a.start(DESKMAIN_PATH, {}, dir.path().string()));
   openTheList(a);
@@ -142,7 +127,7 @@ TEST(TrackFormE2e, TwoStationsChangeTheSameAssignment) {
 }
 
 TEST(TrackFormE2e, AnAssignmentWithItsExplanationIsThereAfterARestart) {
-  TempDir dir;
+  test::TempDir dir;
   {
     test::PtyScreen a;
     ASSERT_TRUE(a.start(DESKMAIN_PATH, {}, dir.path().string()));

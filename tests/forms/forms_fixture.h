@@ -24,6 +24,7 @@
 #include "records/file_layouts.h"
 #include "records/record_buffers.h"
 #include "tests/engine/scratch_dir.h"
+#include "tests/support/program_state.h"
 #include "tests/engine/track_io.h"
 #include "tracker/procedures.h"
 
@@ -102,26 +103,17 @@ inline constexpr Place kDate{4, 13}, kPriority{4, 34}, kLan{4, 44}, kDoc{4, 57},
 class FormsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    screen().reset();
-    screen().setBackend(&backend);
-    resetCommonGlobals();
-    resetRecordBuffers();
+    resetProgramState(&backend);
     resetExtraKeys();
     setHelpFile("");
     EXTRAKEYS_(key::F10, key::F2, key::KeypadStar);
-    for (DataFile* f : {&TRACK_FILE, &CLIENTS_FILE, &TRCODE_FILE}) {
-      ASSERT_TRUE(f->create()) << f->label() << " " << errorText();
-      ASSERT_TRUE(f->open()) << f->label() << " " << errorText();
-    }
+    createAndOpenDataFiles();
     ASSERT_TRUE(other.file.open()) << errorText();
   }
   void TearDown() override {
     other.file.close();
     closeDataFiles();
-    screen().setBackend(nullptr);
-    screen().reset();
-    resetCommonGlobals();
-    resetRecordBuffers();
+    resetProgramState(nullptr);
     resetExtraKeys();
   }
 

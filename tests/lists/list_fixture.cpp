@@ -1,4 +1,5 @@
 #include "tests/lists/list_fixture.h"
+#include "tests/support/program_state.h"
 
 #include <stdexcept>
 
@@ -26,26 +27,14 @@ int ListBackend::readKey(int timeoutMs) {
 }
 
 void ListTest::SetUp() {
-  screen().reset();
-  screen().setBackend(&backend);
-  resetCommonGlobals();
-  resetRecordBuffers();
-  clearError();
+  resetProgramState(&backend);
   setClockSource([] { return DateTime{2025, 6, 15, 10, 0, 0, 0}; });
-  for (DataFile* f : {&TRACK_FILE, &CLIENTS_FILE, &TRCODE_FILE}) {
-    ASSERT_TRUE(f->create()) << f->label();
-    ASSERT_TRUE(f->open()) << f->label() << " " << errorText();
-  }
+  createAndOpenDataFiles();
 }
 
 void ListTest::TearDown() {
   closeDataFiles();
-  screen().setBackend(nullptr);
-  screen().reset();
-  resetCommonGlobals();
-  resetRecordBuffers();
-  setClockSource({});
-  clearError();
+  resetProgramState(nullptr);
 }
 
 RecPos ListTest::add(double date, double doc, const char* fixed, double priority, double lan, double trCode) {

@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "records/record_buffers.h"
 #include "tests/engine/scratch_dir.h"
+#include "tests/support/program_state.h"
 
 namespace dw {
 namespace {
@@ -17,10 +18,7 @@ class DataFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     resetRecordBuffers();
-    for (DataFile* f : {&TRACK_FILE, &CLIENTS_FILE, &TRCODE_FILE}) {
-      ASSERT_TRUE(f->create()) << f->label();
-      ASSERT_TRUE(f->open()) << f->label() << " " << errorText();
-    }
+    test::createAndOpenDataFiles();
   }
   void TearDown() override {
     closeDataFiles();

@@ -1,4 +1,5 @@
 #include "tests/reports/report_fixture.h"
+#include "tests/support/program_state.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -17,11 +18,7 @@
 namespace dw::test {
 
 void ReportTest::SetUp() {
-  screen().reset();
-  screen().setBackend(&backend);
-  resetCommonGlobals();
-  resetRecordBuffers();
-  clearError();
+  resetProgramState(&backend);
   REPORT_DEVICE = "";
   DEVICE_MESSAGE = "";
   REPORT_STATUS = 0;
@@ -29,20 +26,12 @@ void ReportTest::SetUp() {
   screen().substituteKey(key::F2, key::CtrlEsc);
   screen().substituteKey(key::F10, key::CtrlEnter);
   setClockSource([] { return DateTime{kTodayYear, kTodayMonth, kTodayDay, 9, 5, 0, 0}; });
-  for (DataFile* f : {&TRACK_FILE, &CLIENTS_FILE, &TRCODE_FILE}) {
-    ASSERT_TRUE(f->create()) << f->label();
-    ASSERT_TRUE(f->open()) << f->label() << " " << errorText();
-  }
+  createAndOpenDataFiles();
 }
 
 void ReportTest::TearDown() {
   closeDataFiles();
-  screen().setBackend(nullptr);
-  screen().reset();
-  resetCommonGlobals();
-  resetRecordBuffers();
-  setClockSource({});
-  clearError();
+  resetProgramState(nullptr);
 }
 
 double ReportTest::day(int offset) { return dayNumber(kTodayYear, kTodayMonth, kTodayDay) + offset; }
