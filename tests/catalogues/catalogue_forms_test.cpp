@@ -63,5 +63,35 @@ TEST_F(CatalogueForms, AClientChangeKeepsTheCommentLinesTheFormDoesNotShow) {
   EXPECT_EQ(CLIENTS_FILE.count(), 1);
 }
 
+TEST_F(CatalogueForms, TroubleCodeFormWindow) {
+  constexpr std::uint8_t kBeneath = 0x1E;
+  screen().fill(1, 1, 25, 80, '.', kBeneath);
+  runWith(UPD_TRCODE, 1, {key::Esc});
+  const WindowView w = windowAt(0, 7, 49);
+  EXPECT_EQ(w.cell(1, 1), (Cell{0xC9, 0x2F}));
+  EXPECT_EQ(w.cell(1, 48), (Cell{0xBB, 0x2F}));
+  EXPECT_EQ(w.cell(3, 1), (Cell{0xC7, 0x2F}));
+  EXPECT_EQ(w.cell(3, 48), (Cell{0xB6, 0x2F}));
+  EXPECT_EQ(w.cell(6, 1), (Cell{0xC8, 0x2F}));
+  EXPECT_EQ(w.cell(6, 48), (Cell{0xBC, 0x2F}));
+  // The message line, bright white on black, with the action's text centred.
+  EXPECT_TRUE(w.attrRun(2, 2, 46, 0x0F));
+  EXPECT_EQ(w.text(2, 10, 30), "     Record will be Added     ");
+  EXPECT_EQ(w.text(4, 3, 13), "Trouble Code:");
+  EXPECT_EQ(w.text(5, 3, 13), "Description :");
+  EXPECT_EQ(w.attr(4, 3), 0x2F);
+  EXPECT_TRUE(w.attrRun(4, 17, 31, 0x70));
+  EXPECT_TRUE(w.attrRun(5, 17, 31, 0x70));
+  EXPECT_EQ(w.attr(4, 16), 0x2F);
+  // Shadow down column 49 and along row 7; what lies beneath shows through.
+  for (int r : {2, 6, 7}) EXPECT_EQ(w.cell(r, 49), (Cell{'.', 0x07})) << r;
+  EXPECT_EQ(w.cell(7, 3), (Cell{'.', 0x07}));
+  EXPECT_EQ(w.cell(7, 2), (Cell{'.', kBeneath}));
+  EXPECT_EQ(w.cell(1, 49), (Cell{'.', kBeneath}));
+  // Leaving without a change writes nothing.
+  EXPECT_EQ(TRCODE_FILE.count(), 0);
+  EXPECT_EQ(ACTION, 1);
+}
+
 }  // namespace
 }  // namespace dw::test
