@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-// Printers. The design's printer ports (LPT1..LPT4) and the standard printer
+// Printers. The report program's printer ports (LPT1..LPT4) and the standard printer
 // (PRN) are not devices on this host: what a program writes to one of them is
 // collected in a spool file in the current directory ("$P" + number + ".PRN")
 // and handed to the host's print system (lp, else lpr) by flushPrinters().

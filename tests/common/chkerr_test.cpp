@@ -100,7 +100,7 @@ std::uint8_t attrOf(char letter) {
   }
 }
 
-// The whole box as the design draws it, for a value line pair.
+// The whole error box as it must look, for a value line pair.
 void expectErrorBox(const Grid& g, const std::string& line1, const std::string& line2) {
   const std::string top = test::cp437("╔") + std::string(44, '\xCD') + test::cp437("╗") + "xx";
   const std::string bottom = test::cp437("╚") + std::string(44, '\xCD') + test::cp437("╝") + "xx";
