@@ -531,6 +531,7 @@ struct RecordFile::Impl {
     StatementUse use(st);
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_DONE) {
+      current = 0;  // nothing found: no record read earlier stands in for it
       setError(35);
       return false;
     }
@@ -933,6 +934,7 @@ bool RecordFile::getByPosition(RecPos pos, Image record, Memo memo) {
   return guarded(false, [&] {
     if (!impl_->requireOpen() || !impl_->requireImage(record.size())) return false;
     if (pos <= 0) {
+      impl_->current = 0;
       setError(35);
       return false;
     }

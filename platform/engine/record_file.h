@@ -165,7 +165,8 @@ class RecordFile {
   bool eof();
   bool bof();
 
-  // Direct reads; they set the current record but leave the point alone.
+  // Direct reads; they set the current record (none when nothing is found)
+  // but leave the point alone.
   bool getByKey(int key, ImageView keyImage, Image record, Memo memo);  // first with that value
   bool getByPosition(RecPos pos, Image record, Memo memo);
 

@@ -262,6 +262,9 @@ TEST_F(Cursor, ReadByKeyFindsTheFirstOfEqualValuesOr35) {
   img = assignment(7, 4).image();
   EXPECT_FALSE(t.file.getByKey(kSuper, img, t.img, {}));
   EXPECT_EQ(errorCode(), 35);
+  // The record found before does not stay current: a look-up that opens on
+  // the current record must not open on it.
+  EXPECT_EQ(t.file.position(), 0);
 }
 
 }  // namespace

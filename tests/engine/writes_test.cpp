@@ -88,13 +88,15 @@ TEST_F(Writes, ARecordDeletedElsewhereGives35ToReadPutAndDelete) {
   ASSERT_TRUE(other.get(pos));
   ASSERT_TRUE(other.file.remove());
 
-  EXPECT_FALSE(t.get(pos));
-  EXPECT_EQ(errorCode(), 35);
-  EXPECT_EQ(errorText(), "RECORD NOT FOUND");
+  // The record this station read last is gone: writing it back or deleting it finds nothing.
   EXPECT_FALSE(t.put(assignment(2, 2)));
   EXPECT_EQ(errorCode(), 35);
   EXPECT_FALSE(t.file.remove());
   EXPECT_EQ(errorCode(), 35);
+  EXPECT_FALSE(t.get(pos));
+  EXPECT_EQ(errorCode(), 35);
+  EXPECT_EQ(errorText(), "RECORD NOT FOUND");
+  EXPECT_EQ(t.file.position(), 0);  // a failed read leaves no current record
   EXPECT_FALSE(t.get(0));
   EXPECT_EQ(errorCode(), 35);
 }

@@ -134,12 +134,10 @@ bool pickedFrom(void (*list)()) {
 }
 
 // The first record with the buffer's key value, or, when there is none, the
-// buffer as it is with no current record (a record read earlier must not
-// stand in for it): the list then opens at the next value in key order.
+// buffer as it is with no current record: the list then opens at the next
+// value in key order.
 void readForLookUp(DataFile& file, Key key) {
-  if (file.getByKey(key)) return;
-  if (errorCode() != err::RecordNotFound) CHKERR();
-  file.resetPosition();
+  if (!file.getByKey(key) && errorCode() != err::RecordNotFound) CHKERR();
 }
 
 // A look-up that took something changes the input: it is shown, it counts as
