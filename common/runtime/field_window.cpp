@@ -121,6 +121,12 @@ void FieldWindow::update(int n) {
         if (f.options & option::LeadingBlanksRemoved) s.entry.removeLeadingBlanks();
         if (s.var.bound()) s.var.setText(s.entry.text());
         s.entry.reset(s.var.bound() ? entryTextOf(f, s.var) : s.entry.text(), f.picture.width);
+      } else if (s.var.bound() && !s.edited && trimBoth(s.entry.text()) == trimBoth(entryTextOf(f, s.var))) {
+        // Not typed into, the text still names the value the variable holds
+        // (perhaps moved to the first column for editing); reading it back
+        // would put a date outside the two-digit-year window into the wrong
+        // century.
+        s.entry.reset(entryTextOf(f, s.var), f.picture.width);
       } else {
         std::optional<double> v = parseEntryValue(f.picture, s.entry.text());
         if (v && s.var.bound()) s.var.setNumber(*v);

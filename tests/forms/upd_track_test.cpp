@@ -217,6 +217,24 @@ TEST_F(Forms, ChangingWritesTheRecordBackInItsPlace) {
   EXPECT_EQ(TRACK_FILE.position(), pos);
 }
 
+// Dates before the two-digit-year window show as " 7/05/10"; going through
+// them with Enter, or passing them with F10, saves the century they had.
+TEST_F(Forms, UntypedDatesBeforeTheYearWindowKeepTheirCentury) {
+  TrackRecord old = sample();
+  old.DATE = dayNumber(1910, 7, 5);
+  old.DATE_FIX = dayNumber(1912, 1, 2);
+  old.FIXED = "YES";
+  const RecPos pos = store(old);
+  readIntoBuffer(pos);
+  push(backend, {key::Enter, '7', key::Enter, key::F10});
+  runForm(2);
+  EXPECT_EQ(formAt(1).text(kDate.row, kDate.col, 8), " 7/05/10");
+  EXPECT_EQ(formAt(1).text(kDateFixed.row, kDateFixed.col, 8), " 1/02/12");
+  TrackRecord expected = old;
+  expected.PRIORITY = 7;
+  EXPECT_EQ(storedAt(pos), expected);
+}
+
 TEST_F(Forms, CopyStartsFromTheValuesInTheBuffer) {
   const RecPos original = store(sample());
   readIntoBuffer(original);  // the list copied the highlighted record

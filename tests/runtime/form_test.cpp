@@ -284,6 +284,44 @@ TEST_F(FormTest, ImpossibleDateIsRefusedAndStaysToBeCorrected) {
   EXPECT_EQ(textAt(6, 14, 8), " 7/03/94");
 }
 
+// A date outside the two-digit-year window shows as its two digits only; an
+// input the user does not type into keeps the value it holds, however it is
+// taken (Enter, update(), a pass). Typed text is read in the window.
+TEST_F(FormTest, UntypedDateOutsideTheYearWindowKeepsItsCentury) {
+  const double y1910 = dayNumber(1910, 7, 5);
+  rec.date = y1910;
+  rec.priority = 3;
+  auto w = open();
+  w->display();
+  EXPECT_EQ(textAt(6, 14, 8), " 7/05/10");
+
+  EXPECT_EQ(w->accept(), 1);
+  backend.pushKey(key::Enter);  // through the date
+  EXPECT_EQ(w->accept(), 2);
+  EXPECT_EQ(rec.date, y1910);
+  EXPECT_EQ(textAt(6, 14, 8), " 7/05/10");
+
+  w->update();
+  EXPECT_EQ(rec.date, y1910);
+  w->select(2);
+  w->completeFromCurrent();
+  w->accept();
+  EXPECT_EQ(rec.date, y1910);
+
+  // Moving inside the text without changing it is no edit either.
+  w->select(2);
+  backend.pushKeys({key::Right, key::Right, key::Left, key::Enter});
+  w->accept();
+  EXPECT_EQ(rec.date, y1910);
+
+  // Typing the same digits is read in the window, as any typed date.
+  w->select(2);
+  backend.pushText("7/05/10");
+  backend.pushKey(key::Enter);
+  w->accept();
+  EXPECT_EQ(rec.date, dayNumber(2010, 7, 5));
+}
+
 TEST_F(FormTest, UpdateAndDisplayCopyBetweenScreenAndVariables) {
   auto w = open();
   std::memcpy(rec.name, "JONES     ", 10);
