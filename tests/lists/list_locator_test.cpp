@@ -14,7 +14,7 @@ namespace {
 
 class ListLocator : public ListTest {
  protected:
-  // Partly typed dates stay in this year while they can: the year is 1990.
+  // The year is 1990: two-digit years are 1910..2009.
   void SetUp() override {
     ListTest::SetUp();
     setClockSource([] { return DateTime{1990, 6, 1, 12, 0, 0, 0}; });
@@ -60,6 +60,28 @@ TEST_F(ListLocator, TypingADateMovesToItsFirstOpenAssignment) {
   EXPECT_EQ(backend.cursorAtWait[9].col, 33);
 }
 
+// Typed one character at a time, a date moves the bar forward only and never
+// past the assignment it names, whatever this year is.
+TEST_F(ListLocator, APartlyTypedDateNeverPassesTheDateItIsHeadingFor) {
+  add(dayNumber(1990, 1, 1), 1);
+  add(dayNumber(1993, 6, 1), 2);
+  add(dayNumber(1993, 7, 1), 3);
+  add(dayNumber(1999, 1, 1), 4);
+  for (int year : {1990, 1995, 2026}) {
+    setClockSource([year] { return DateTime{year, 6, 1, 12, 0, 0, 0}; });
+    backend.atKeyWait.clear();
+    run(openAssignmentsByDate(), {'0', '6', '/', '1', '5', '/', '9', '3', key::CtrlEsc});
+    int before = 1;
+    for (int wait = 1; wait <= 8; ++wait) {
+      const int bar = barRow(at(wait));
+      EXPECT_GE(bar, before) << year << " after " << locator(at(wait));
+      EXPECT_LE(bar, 3) << year << " after " << locator(at(wait));
+      before = bar;
+    }
+    EXPECT_EQ(barRow(at(8)), 3) << year;  // 7/01/93, the first on or after 6/15/93
+  }
+}
+
 TEST_F(ListLocator, BackspaceShortensTheTextAndAtEmptyGoesToTheFirstRecord) {
   november();
   run(openAssignmentsByDate(), {key::CtrlPgDn, '1', '2', '/', '0', '5', '/', '9', '0', key::Backspace,
@@ -70,8 +92,8 @@ TEST_F(ListLocator, BackspaceShortensTheTextAndAtEmptyGoesToTheFirstRecord) {
   EXPECT_EQ(locator(at(10)), "12/05/9 ");
   EXPECT_EQ(barRow(at(10)), 4);
   EXPECT_EQ(locator(at(13)), "12/0    ");
-  EXPECT_EQ(docs(at(13)), range(15, 29));  // 1 December of this year
-  EXPECT_EQ(barRow(at(13)), 3);
+  EXPECT_EQ(docs(at(13)), range(1, 15));  // 1 December 1910: the start
+  EXPECT_EQ(barRow(at(13)), 1);
   EXPECT_EQ(locator(at(17)), "        ");
   EXPECT_EQ(docs(at(17)), range(1, 15));
   EXPECT_EQ(barRow(at(17)), 1);
@@ -90,13 +112,13 @@ TEST_F(ListLocator, AValueBeyondTheLastKeyShowsTheLastPage) {
 
 TEST_F(ListLocator, AnyOtherKeyEmptiesTheLocatorAndStillActs) {
   november();
-  run(openAssignmentsByDate(), {'1', '2', '/', key::PgDn, '3', key::CtrlEsc});
-  EXPECT_EQ(locator(at(3)), "12/     ");
-  EXPECT_EQ(locator(at(4)), "        ");
-  EXPECT_EQ(docs(at(3)), range(15, 29));  // "12/": 1 December of this year
-  EXPECT_EQ(docs(at(4)), range(26, 40));  // PgDn from there reaches the end
+  run(openAssignmentsByDate(), {'1', '2', '/', '0', '1', '/', '9', key::PgDn, '3', key::CtrlEsc});
+  EXPECT_EQ(locator(at(7)), "12/01/9 ");
+  EXPECT_EQ(locator(at(8)), "        ");
+  EXPECT_EQ(docs(at(7)), range(15, 29));  // 1 December 1990
+  EXPECT_EQ(docs(at(8)), range(26, 40));  // PgDn from there reaches the end
   // The next character starts a new text.
-  EXPECT_EQ(locator(at(5)), "3       ");
+  EXPECT_EQ(locator(at(9)), "3       ");
 }
 
 TEST_F(ListLocator, TabEmptiesTheLocatorAndShiftTabStartsItAfresh) {

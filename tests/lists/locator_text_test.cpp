@@ -20,7 +20,7 @@ struct DateCase {
   double expected;
 };
 
-TEST(LocatorDate, ReadsEveryTextAsTheDateItIsHeadingFor) {
+TEST(LocatorDate, ReadsEveryTextAsTheEarliestDateItCanStillBecome) {
   const DateCase cases[] = {
       {"", 0},
       {"   ", 0},
@@ -31,24 +31,25 @@ TEST(LocatorDate, ReadsEveryTextAsTheDateItIsHeadingFor) {
       {"12011990", day(1990, 12, 1)},
       {"7.4.94", day(1994, 7, 4)},
       {" 7/04/94", day(1994, 7, 4)},
-      // a month only, in this year: "1" may still become 10, 11 or 12
-      {"1", day(2025, 1, 1)},
-      {"0", day(2025, 1, 1)},
-      {"2", day(2025, 2, 1)},
-      {"12/", day(2025, 12, 1)},
-      {"7-4", day(2025, 7, 4)},
+      // a month only: the first year of the window; "1" may still become 10..12
+      {"1", day(1945, 1, 1)},
+      {"0", day(1945, 1, 1)},
+      {"2", day(1945, 2, 1)},
+      {"12/", day(1945, 12, 1)},
+      {"7-4", day(1945, 7, 4)},
+      {"06/1", day(1945, 6, 1)},
       // day and year not complete
-      {"12/0", day(2025, 12, 1)},
-      {"12/01/", day(2025, 12, 1)},
-      {"12/01/2", day(2025, 12, 1)},  // 20..29: this year is still possible
+      {"12/0", day(1945, 12, 1)},
+      {"12/01/", day(1945, 12, 1)},
+      {"12/01/2", day(2020, 12, 1)},
       {"12/01/9", day(1990, 12, 1)},
-      {"12/01/4", day(2040, 12, 1)},  // 40..44 are 2040..2044 (later first), 45..49 are 1945..1949
-      {"2/29/", day(2028, 2, 29)},    // the next leap year
+      {"12/01/4", day(1945, 12, 1)},  // 45..49 are 1945..1949, before 40..44 (2040..2044)
+      {"2/29/", day(1948, 2, 29)},    // the first leap year of the window
       {"2/29/0", day(2000, 2, 29)},
       {"1/1/199", day(1990, 1, 1)},   // a third year digit starts a four-digit year
       // without separators: two digits each for month and day
-      {"123", day(2025, 12, 30)},
-      {"1231", day(2025, 12, 31)},
+      {"123", day(1945, 12, 30)},
+      {"1231", day(1945, 12, 31)},
       {"12319", day(1990, 12, 31)},
       {"1231199", day(1990, 12, 31)},
       // texts that cannot become a date: the start of the list
@@ -62,25 +63,24 @@ TEST(LocatorDate, ReadsEveryTextAsTheDateItIsHeadingFor) {
   for (const DateCase& c : cases) EXPECT_EQ(locatorDate(c.typed, kYear), c.expected) << '"' << c.typed << '"';
 }
 
-// Typing a date always names a date on the way, stays in this year while
-// the text allows it, and ends on the date the whole text names.
-TEST(LocatorDate, StaysInThisYearUntilTheYearSaysOtherwiseAndEndsOnTheDate) {
-  for (const std::string whole : {"12/01/90", "1/5/25", "07/04/44", "2/29/48", "120190", "010145", "12/31/44",
-                                  "1/1/45", "10/10/10", "09/30/99", "12/24/25"}) {
+// Typed one character at a time, a date only moves forward, never past the
+// date the whole text names, and ends on it. (Whole dates within the window;
+// four-digit years are read as such only from their third digit.)
+TEST(LocatorDate, MovesForwardTowardsTheWholeDateAndEndsOnIt) {
+  for (const std::string whole : {"06/15/93", "6/15/93", "061593", "12/01/90", "1/5/25", "07/04/44", "2/29/48",
+                                  "010145", "12/31/44", "1/1/45", "10/10/10", "09/30/99", "12/24/25"}) {
     const double target = parseDate(whole, kYear).value_or(-1);
     ASSERT_GT(target, 0) << whole;
-    const std::size_t yearStart = whole.find('/') == std::string::npos ? 4 : whole.rfind('/') + 1;
-    double v = 0;
+    double before = 0;
     for (std::size_t n = 1; n <= whole.size(); ++n) {
-      v = locatorDate(whole.substr(0, n), kYear);
-      EXPECT_GT(v, 0) << whole.substr(0, n);
-      // (29 February is never in 2025: those texts go to the next leap year.)
-      if (n <= yearStart && whole.rfind("2/29", 0) != 0) {
-        EXPECT_GE(v, day(kYear, 1, 1)) << whole.substr(0, n);
-        EXPECT_LE(v, day(kYear, 12, 31)) << whole.substr(0, n);
-      }
+      const std::string part = whole.substr(0, n);
+      const double v = locatorDate(part, kYear);
+      EXPECT_GT(v, 0) << part;
+      EXPECT_GE(v, before) << part;
+      EXPECT_LE(v, target) << part;
+      before = v;
     }
-    EXPECT_EQ(v, target) << whole;
+    EXPECT_EQ(before, target) << whole;
   }
 }
 

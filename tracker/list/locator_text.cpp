@@ -74,16 +74,12 @@ std::vector<int> yearValues(std::string_view digits, int todayYear) {
     case 4: out.push_back(valueOf(digits)); break;
     default: break;
   }
-  // This year and the years after it first, then the earlier ones: a desk
-  // looks for recent assignments, so "12" means December of this year.
-  std::sort(out.begin(), out.end(), [todayYear](int a, int b) {
-    const bool aEarlier = a < todayYear, bEarlier = b < todayYear;
-    return aEarlier != bEarlier ? bEarlier : a < b;
-  });
+  std::sort(out.begin(), out.end());
   return out;
 }
 
-// The first real date among the combinations, 0 when there is none.
+// The earliest real date among the combinations (all ascending), 0 when
+// there is none.
 double lowestDate(const std::vector<int>& years, const std::vector<int>& months, const std::vector<int>& days) {
   for (int y : years)
     for (int m : months)
