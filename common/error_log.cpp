@@ -52,7 +52,8 @@ std::string errorLogLine(const DateTime& when, int code, std::string_view text, 
 }
 
 int appendErrorLog(int code, std::string_view text, std::string_view tag) {
-  return appendSharedLine(kErrorLogName, errorLogLine(now(), code, text, tag));
+  // Never through a link planted in the log's place.
+  return appendSharedLine(kErrorLogName, errorLogLine(now(), code, text, tag), false);
 }
 
 }  // namespace dw

@@ -12,7 +12,10 @@ namespace dw {
 MessageText REPORT_DEVICE;
 
 void SHOWCANCEL_() {
-  const std::string name = REPORT_DEVICE.trimmed();
+  std::string name = REPORT_DEVICE.trimmed();
+  // The banner goes to the end of the file either way, so an append marker
+  // left in front of the name means the same file.
+  if (!name.empty() && name.front() == '+') name.erase(0, name.find_first_not_of(' ', 1));
   // A printer port's output waits in its spool until the run hands it over.
   const std::string path = isPrinterName(name) ? printerSpool(name) : name;
   struct Line {

@@ -31,18 +31,25 @@ std::map<std::string, std::string>& spools() {
   return s;
 }
 
+// Tries this many names before giving up: with a million names to draw from,
+// running out means the folder cannot take a spool at all.
+constexpr int kSpoolNameTries = 1000;
+
+// A new, empty spool made by this program (never an existing file, never
+// through a link); "" when none can be made.
 std::string newSpoolName() {
   static std::mt19937 gen{std::random_device{}()};
   std::uniform_int_distribution<int> dist(100000, 999999);
-  for (;;) {
+  for (int attempt = 0; attempt < kSpoolNameTries; ++attempt) {
     std::string name = "$P" + std::to_string(dist(gen)) + ".PRN";
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);
       return name;
     }
-    if (errno != EEXIST) return name;  // the writer finds out it cannot be created
+    if (errno != EEXIST && errno != EINTR) return "";
   }
+  return "";
 }
 
 }  // namespace
@@ -56,8 +63,10 @@ std::string printerSpool(std::string_view name) {
   auto& s = spools();
   const std::string key = upper(name);
   auto it = s.find(key);
-  if (it == s.end()) it = s.emplace(key, newSpoolName()).first;
-  return it->second;
+  if (it != s.end()) return it->second;
+  std::string spool = newSpoolName();
+  if (!spool.empty()) s.emplace(key, spool);
+  return spool;
 }
 
 int runQuietly(const std::string& program, const std::vector<std::string>& args, std::string& why) {

@@ -14,7 +14,9 @@ namespace dw {
 bool isPrinterName(std::string_view name);
 
 // The spool file that stands for the printer `name` (created empty on first
-// use; the same file until it is flushed).
+// use, exclusively: never an existing file or a link; the same file until it
+// is flushed). "" when no spool can be created (the folder cannot be
+// written, or every name is taken).
 std::string printerSpool(std::string_view name);
 
 // The outcome of handing one spool to the print system.

@@ -50,13 +50,14 @@ int codeForErrno(int err) {
   }
 }
 
-int appendSharedLine(const std::string& path, std::string_view bytes) {
+int appendSharedLine(const std::string& path, std::string_view bytes, bool followLinks) {
+  // O_NONBLOCK: a FIFO of that name must not stop us waiting for a reader.
+  const int flags =
+      O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW);
   int fd;
-  do {
-    // O_NONBLOCK: a FIFO of that name must not stop us waiting for a reader.
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return codeForErrno(errno);
+  do fd = ::open(path.c_str(), flags, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ELOOP ? 5 : codeForErrno(errno);
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);

@@ -10,8 +10,10 @@ namespace dw {
 // appending to the same file at the same moment never gets its line mixed
 // into ours, and an existing file is never shortened. Returns 0, or the code
 // of the failure (3 path not found, 5 access denied, 4 too many open files,
-// ...) without touching the engine's last error.
-int appendSharedLine(const std::string& path, std::string_view bytes);
+// ...) without touching the engine's last error. With `followLinks` false a
+// symbolic link in place of the file is refused (5) and never written
+// through: for a file of the program's own, in a folder others can write to.
+int appendSharedLine(const std::string& path, std::string_view bytes, bool followLinks = true);
 
 // The file-operation code for an errno value, as the error table knows them.
 int codeForErrno(int err);

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 #include "common/chkerr.h"
 #include "common/picture.h"
@@ -20,6 +22,8 @@
 
 namespace dw {
 namespace {
+
+CommandLineRun* g_commandLine = nullptr;
 
 const Layout& progressLayout() {
   static const Layout l = [] {
@@ -42,64 +46,116 @@ std::string countText(std::int64_t n) {
   return s;
 }
 
+// A temporary name is drawn this many times before the run gives up on it.
+constexpr int kTemporaryNameTries = 1000;
+
 }  // namespace
 
-std::string temporaryReportName() {
+void setCommandLineRun(CommandLineRun* run) { g_commandLine = run; }
+
+std::string createTemporaryReport() {
   static std::mt19937 gen{std::random_device{}()};
   std::uniform_int_distribution<int> dist(100000, 999999);
-  return "$T" + std::to_string(dist(gen)) + ".TMP";
+  std::string name;
+  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+    name = "$T" + std::to_string(dist(gen)) + ".TMP";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return name;
+    }
+    if (errno != EEXIST && errno != EINTR) break;
+  }
+  return name;
 }
 
 ReportRun::ReportRun(DataFile& file, Key key, ReportWriter& writer, Band& header, int headerDateSlot,
-                     int headerTimeSlot, Selection selection)
+                     int headerTimeSlot, Selection selection, RangeStart rangeStart)
     : file_(file),
       key_(key),
       writer_(writer),
       header_(header),
       dateSlot_(headerDateSlot),
       timeSlot_(headerTimeSlot),
-      selection_(std::move(selection)) {}
+      selection_(std::move(selection)),
+      rangeStart_(std::move(rangeStart)),
+      commandLine_(g_commandLine) {}
 
 ReportRun::~ReportRun() = default;
 
 void ReportRun::status(std::string_view text) {
+  if (!progress_) return;
   progress_->showSlot(1, text);
+  shown_ = text;
   screen().flush();
+}
+
+bool ReportRun::chooseDestination(std::uint8_t& TO_SCREEN) {
+  ReportWriter::Rules rules;
+  if (commandLine_) {
+    TO_SCREEN = 0;
+    REPORT_DEVICE = commandLine_->output;
+    device_ = commandLine_->output;
+    rules.printerFallback = false;
+    rules.standardOutput = commandLine_->standardOutput;
+    writer_.setRules(rules);
+    return true;
+  }
+  REPORT_STATUS = 2;
+  GETDEVICE_(TO_SCREEN);
+  if (REPORT_STATUS != 0) return false;
+  if (TO_SCREEN) {
+    REPORT_DEVICE = createTemporaryReport();
+    rules.ownFile = true;
+  }
+  device_ = REPORT_DEVICE.trimmed();
+  writer_.setRules(rules);
+  return true;
 }
 
 bool ReportRun::begin(std::uint8_t& TO_SCREEN) {
   toScreen_ = &TO_SCREEN;
-  REPORT_STATUS = 2;
-  GETDEVICE_(TO_SCREEN);
-  if (REPORT_STATUS != 0) return false;
-  if (TO_SCREEN) REPORT_DEVICE = temporaryReportName();
+  if (!chooseDestination(TO_SCREEN)) return false;
 
-  progress_ = std::make_unique<FieldWindow>(progressLayout());
+  if (!commandLine_) progress_ = std::make_unique<FieldWindow>(progressLayout());
   status("");
   const std::int64_t count = file_.count();
   records_ = static_cast<std::int32_t>(count < 0 ? 0 : count);
   processed_ = 0;
   printed_ = 0;
   done_ = false;
+  aborted_ = false;
+  printedAtRead_ = -1;
+  nextTick_ = {};
   file_.clearBuffer(ClearTo::Low);
   status("Building Index");
   status("");
 
   // The destination is made (or, with the append marker, extended) before
   // anything is read, so even a run that finds nothing leaves its mark.
-  writer_.open(REPORT_DEVICE.view(), false);
+  writer_.start();
+  writer_.open(device_, false);
   writer_.write("\r");
   writer_.closeRaw();
+  if (commandLine_ && !writer_.failure().empty()) {
+    // Nothing to write to: the report does not run.
+    commandLine_->failure = writer_.failure();
+    commandLine_->failedTarget = writer_.failedTarget();
+    REPORT_STATUS = 0;
+    return false;
+  }
 
   file_.setStart(key_);
   fetch();
   stampHeader();
   markerAdded_ = false;
-  if (REPORT_DEVICE.view().front() != '+') {
+  if (device_.empty() || device_.front() != '+') {
+    device_ = "+" + device_;
     REPORT_DEVICE = "+" + REPORT_DEVICE.trimmed();
     markerAdded_ = true;
   }
-  writer_.open(REPORT_DEVICE.view());
+  writer_.open(device_);
+  if (commandLine_) commandLine_->started = true;
   return true;
 }
 
@@ -109,32 +165,55 @@ void ReportRun::stampHeader() {
   header_.fillTime(timeSlot_, t);
 }
 
+bool ReportRun::tickDue() {
+  const auto t = std::chrono::steady_clock::now();
+  if (t < nextTick_) return false;
+  nextTick_ = t + kTick;
+  return true;
+}
+
+void ReportRun::showProgress() {
+  std::string text = countText(records_) + " Records, " + countText(processed_) + " Processed, " +
+                     countText(printedAtRead_) + " Printed,  [Ctrl-Esc] to Abort";
+  if (text != shown_) status(text);
+}
+
 bool ReportRun::userAborts() {
   if (!screen().keyWaiting()) return false;
   if (screen().readKey() == key::CtrlEsc) return true;
   status("[Ctrl-Esc] to abort.  Any other key to continue.");
-  return screen().readKey() == key::CtrlEsc;
+  const bool abort = screen().readKey() == key::CtrlEsc;
+  shown_.clear();
+  return abort;
 }
 
 void ReportRun::fetch() {
   for (;;) {
     if (file_.eof()) {
       done_ = true;
-      return;
+      break;
     }
     file_.next();
     CHKERR();
     ++processed_;
-    status(countText(records_) + " Records, " + countText(processed_) + " Processed, " + countText(printed_) +
-           " Printed,  [Ctrl-Esc] to Abort");
-    if (userAborts()) {
-      done_ = true;
-      return;
+    printedAtRead_ = printed_;
+    // The progress line and the keyboard are looked at a few times a second,
+    // not for every record: the printed count shown is the one before this
+    // record is counted, as the line has always shown it.
+    if (progress_ && tickDue()) {
+      showProgress();
+      if (userAborts()) {
+        done_ = true;
+        aborted_ = true;
+        return;
+      }
     }
     if (selection_ && !selection_()) continue;
     ++printed_;
     return;
   }
+  // The final figures, as the last record read left them.
+  if (progress_ && printedAtRead_ >= 0) showProgress();
 }
 
 void ReportRun::fetchNext() {
@@ -142,10 +221,35 @@ void ReportRun::fetchNext() {
   stampHeader();
 }
 
+void ReportRun::tellIncomplete() {
+  std::string text = "Report to " + writer_.failedTarget() + " incomplete: " + writer_.failure() + ".  Press any key";
+  status(text);
+  screen().beep(150, 16);
+  screen().readKey();
+}
+
 void ReportRun::finish() {
-  if (markerAdded_) REPORT_DEVICE = REPORT_DEVICE.trimmed().substr(1);
-  writer_.close(REPORT_DEVICE.view());
-  if (screen().keycode() == key::CtrlEsc) SHOWCANCEL_();
+  if (markerAdded_) {
+    device_.erase(0, 1);
+    REPORT_DEVICE = REPORT_DEVICE.trimmed().substr(1);
+  }
+  writer_.close(device_);
+  if (commandLine_) {
+    commandLine_->failure = writer_.failure();
+    commandLine_->failedTarget = writer_.failedTarget();
+    REPORT_STATUS = 0;
+    return;
+  }
+  const bool complete = writer_.failure().empty();
+  if (screen().keycode() == key::CtrlEsc && complete) {
+    // The banner goes where the report went: the file without the append
+    // marker, or the spool that stood in for a name the report could not use.
+    const MessageText typed = REPORT_DEVICE;
+    REPORT_DEVICE = writer_.target();
+    SHOWCANCEL_();
+    REPORT_DEVICE = typed;
+  }
+  if (!complete) tellIncomplete();
   if (*toScreen_) {
     const std::string name = REPORT_DEVICE.trimmed();
     VIEW_(name);

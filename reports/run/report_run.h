@@ -1,7 +1,9 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "records/data_file.h"
 #include "reports/writer/band.h"
@@ -20,16 +22,35 @@
 //   }
 //   run.writer().print(closing);
 //   run.finish();
+//
+// The same run has a second face, for the command line (see
+// CommandLineRun): no screen, no dialog, no progress line, no abort; the
+// destination is given, and what went wrong is handed back instead of shown.
 namespace dw {
 
 class FieldWindow;
 
+// Set while a report runs from the command line.
+struct CommandLineRun {
+  std::string output;            // the destination, "+" in front to append
+  bool standardOutput = false;   // write to standard output instead
+  bool started = false;          // the report ran (the destination could be opened)
+  std::string failure;           // why the output is not complete; "" when it is
+  std::string failedTarget;      // the file that failure concerns
+};
+// nullptr: the menu's face (the default).
+void setCommandLineRun(CommandLineRun* run);
+
 class ReportRun {
  public:
   using Selection = std::function<bool()>;  // tests the record buffer; empty: all
+  // Puts the first key value the selection can accept into the (lowest)
+  // record buffer: the run starts reading there and counts the records
+  // before it through the key without reading them.
+  using RangeStart = std::function<void()>;
 
   ReportRun(DataFile& file, Key key, ReportWriter& writer, Band& header, int headerDateSlot, int headerTimeSlot,
-            Selection selection = {});
+            Selection selection = {}, RangeStart rangeStart = {});
   ~ReportRun();
   ReportRun(const ReportRun&) = delete;
   ReportRun& operator=(const ReportRun&) = delete;
@@ -43,8 +64,9 @@ class ReportRun {
   void fetchNext();
   bool done() const { return done_; }
   // Closes the output (the last footer), adds the cancel banner after an
-  // abort, shows a screen report and deletes it, hands printer output to the
-  // print system, closes the progress line.
+  // abort, tells the user when the output is incomplete, shows a screen
+  // report and deletes it, hands printer output to the print system, closes
+  // the progress line.
   void finish();
 
   ReportWriter& writer() { return writer_; }
@@ -52,11 +74,19 @@ class ReportRun {
   std::int32_t processed() const { return processed_; }
   std::int32_t printed() const { return printed_; }
 
+  // How often at most the progress line is redrawn and the keyboard looked
+  // at while records are read.
+  static constexpr std::chrono::milliseconds kTick{50};
+
  private:
+  bool chooseDestination(std::uint8_t& TO_SCREEN);
   void fetch();
   void stampHeader();
   void status(std::string_view text);
+  void showProgress();
+  bool tickDue();
   bool userAborts();
+  void tellIncomplete();
 
   DataFile& file_;
   Key key_;
@@ -64,14 +94,24 @@ class ReportRun {
   Band& header_;
   int dateSlot_, timeSlot_;
   Selection selection_;
+  RangeStart rangeStart_;
+  CommandLineRun* commandLine_ = nullptr;
   std::uint8_t* toScreen_ = nullptr;
+  std::string device_;  // REPORT_DEVICE, not cut to its 30 characters
   std::unique_ptr<FieldWindow> progress_;
+  std::string shown_;
+  std::chrono::steady_clock::time_point nextTick_{};
   std::int32_t records_ = 0, processed_ = 0, printed_ = 0;
+  std::int32_t printedAtRead_ = -1;  // the printed count when the last record was read; -1: none read
   bool done_ = false;
   bool markerAdded_ = false;
+  bool aborted_ = false;
 };
 
-// The run's temporary file for a screen report: "$T" + 100000..999999 + ".TMP".
-std::string temporaryReportName();
+// A new temporary file for a screen report, made empty by this call and
+// never an existing file or a link: "$T" + 100000..999999 + ".TMP". When
+// none can be made the name of the last try is returned (the output then
+// goes where a name that cannot be created goes).
+std::string createTemporaryReport();
 
 }  // namespace dw

@@ -1,13 +1,10 @@
 #include "reports/writer/report_writer.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
 
 #include "platform/error.h"
+#include "platform/file_identity.h"
 #include "platform/print_job.h"
-#include "platform/textfile.h"
 #include "records/data_file.h"
 
 namespace dw {
@@ -18,38 +15,13 @@ std::string_view trimRight(std::string_view s) {
   return s;
 }
 
-// The program must not write a report over one of its own open data files.
-bool isOpenDataFile(const std::string& path) {
-  struct stat target {};
-  if (::stat(path.c_str(), &target) != 0) return false;
-  for (DataFile* f : {&TRACK_FILE, &CLIENTS_FILE, &TRCODE_FILE}) {
-    struct stat st {};
-    if (f->isOpen() && ::stat(f->fileName().c_str(), &st) == 0 && st.st_dev == target.st_dev &&
-        st.st_ino == target.st_ino)
-      return true;
-  }
-  return false;
-}
-
-int openFile(const std::string& path, bool append) {
-  if (isOpenDataFile(path)) return -1;
-  // O_NONBLOCK so that a FIFO of that name cannot stop the run waiting for a
-  // reader; only files and devices are taken, and they are written blocking.
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (append ? O_APPEND : O_TRUNC);
-  int fd;
-  do fd = ::open(path.c_str(), flags, 0666);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)) ||
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+std::vector<std::string> dataFilePaths() {
+  return {TRACK_FILE.fileName(), CLIENTS_FILE.fileName(), TRCODE_FILE.fileName()};
 }
 
 }  // namespace
+
+bool isDataFileDestination(const std::string& name) { return reachesDataFile(name, dataFilePaths()); }
 
 ReportWriter::ReportWriter(Band* header, Band* footer, int footerPageSlot)
     : header_(header),
@@ -58,6 +30,11 @@ ReportWriter::ReportWriter(Band* header, Band* footer, int footerPageSlot)
       bodyLines_(kPageLength - (header ? header->lines() : 0) - (footer ? footer->lines() : 0)) {}
 
 ReportWriter::~ReportWriter() { closeRaw(); }
+
+void ReportWriter::start() {
+  failure_.clear();
+  failedTarget_.clear();
+}
 
 void ReportWriter::open(std::string_view device, bool header) {
   if (isOpen()) return;
@@ -68,16 +45,37 @@ void ReportWriter::open(std::string_view device, bool header) {
     name.remove_prefix(1);
     while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
   }
-  if (isPrinterName(name)) {
+  OutputOpen how;
+  how.dataPaths = dataFilePaths();
+  how.append = append;
+  how.noFollow = rules_.ownFile;
+  if (rules_.standardOutput) {
+    target_ = "standard output";
+    out_.openStandardOutput();
+  } else if (isPrinterName(name) && rules_.printerFallback) {
     target_ = printerSpool(name);
-    append = true;  // a printer takes everything sent to it, one open after another
+    how.append = true;  // a printer takes everything sent to it, one open after another
+    how.noFollow = true;
+    if (!target_.empty()) out_.open(target_, how);
   } else {
     target_ = std::string(name);
+    if (isPrinterName(name)) {
+      failure_ = "A PRINTER, NOT A FILE";  // no printer without the menu
+      failedTarget_ = target_;
+    } else {
+      out_.open(target_, how);
+    }
   }
-  fd_ = openFile(target_, append);
-  if (fd_ < 0) {
+  if (!isOpen() && rules_.printerFallback) {
     target_ = printerSpool("PRN");
-    fd_ = openFile(target_, true);
+    how.append = true;
+    how.noFollow = true;
+    if (!target_.empty()) out_.open(target_, how);
+  }
+  if (!isOpen() && failure_.empty()) {
+    failure_ = target_.empty() ? std::string("NO PRINTER SPOOL FILE") : out_.failure();
+    if (failure_.empty()) failure_ = errorTextFor(err::AccessDenied);
+    failedTarget_ = target_.empty() ? std::string("the standard printer") : target_;
   }
   page_ = 0;
   line_ = 1;
@@ -86,20 +84,11 @@ void ReportWriter::open(std::string_view device, bool header) {
 }
 
 void ReportWriter::write(std::string_view bytes) {
-  if (fd_ < 0) {
+  if (!isOpen()) {
     setError(err::FileNotOpen);
     return;
   }
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      // The run goes on; the code is there for whoever looks.
-      setError(codeForErrno(errno));
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  out_.write(bytes);
 }
 
 void ReportWriter::printHeader() {
@@ -143,9 +132,11 @@ void ReportWriter::close(std::string_view device) {
 }
 
 void ReportWriter::closeRaw() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
+  if (!isOpen()) return;
+  if (!out_.close() && failure_.empty()) {
+    // The run goes on to its end; the run tells the user at the end.
+    failure_ = out_.failure();
+    failedTarget_ = target_;
   }
 }
 

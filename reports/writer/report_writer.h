@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/output_file.h"
 #include "reports/writer/band.h"
 
 // The report output: bands become 59-line pages. The writer owns opening the
@@ -21,11 +22,25 @@ class ReportWriter {
   ReportWriter(const ReportWriter&) = delete;
   ReportWriter& operator=(const ReportWriter&) = delete;
 
+  // Where an output may go beyond a file named by the user.
+  struct Rules {
+    // A destination that cannot be used goes to the standard printer (the
+    // menu); otherwise the output stays closed and failure() says why.
+    bool printerFallback = true;
+    // The device is standard output (the command line's "-").
+    bool standardOutput = false;
+    // The device is a file the run made for itself: opened without
+    // following a link planted in its place.
+    bool ownFile = false;
+  };
+  void setRules(const Rules& rules) { rules_ = rules; }
+
   // Opens the destination named by `device` (trailing blanks ignored; a
   // leading "+" appends). A printer port writes to its spool; a destination
-  // that can neither be opened nor created, or that is one of the program's
-  // open data files, goes to the standard printer. With `header`, page 1
-  // starts at once. Nothing happens when the output is already open.
+  // that can neither be opened nor created, or that leads to a data file or
+  // one of its companions (isDataFileDestination), goes to the standard
+  // printer. With `header`, page 1 starts at once. Nothing happens when the
+  // output is already open.
   void open(std::string_view device, bool header = true);
   // Prints a detail or total band, starting a new page first when the band
   // does not fit in the body lines left.
@@ -38,7 +53,15 @@ class ReportWriter {
   // Closes without a footer.
   void closeRaw();
 
-  bool isOpen() const { return fd_ >= 0; }
+  // Why the output is incomplete: the first write that failed since the
+  // last start() ("DISK FULL"), or a destination that could not be opened
+  // at all; "" when everything written reached it.
+  const std::string& failure() const { return failure_; }
+  // The file the failure concerns.
+  const std::string& failedTarget() const { return failedTarget_; }
+  // Forgets earlier failures: a new run starts.
+  void start();
+  bool isOpen() const { return out_.isOpen(); }
   int REPORT_PAGE() const { return page_; }
   int REPORT_LINE() const { return line_; }
   int bodyLines() const { return bodyLines_; }
@@ -56,8 +79,16 @@ class ReportWriter {
   int bodyUsed_ = 0;
   int page_ = 0;
   int line_ = 1;
-  int fd_ = -1;
+  Rules rules_;
+  OutputFile out_;
   std::string target_;
+  std::string failure_;
+  std::string failedTarget_;
 };
+
+// True when `name` (no append marker) leads to one of the data files or one
+// of the files the engine keeps beside it, by whatever spelling or link:
+// report output must never land there.
+bool isDataFileDestination(const std::string& name);
 
 }  // namespace dw
