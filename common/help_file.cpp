@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/process.h"
+
 namespace dw {
 namespace {
 
@@ -61,9 +63,22 @@ std::optional<HelpTopic> findHelpTopic(std::string_view text, std::string_view n
 void setHelpFile(std::string path) { g_helpFile = std::move(path); }
 const std::string& helpFile() { return g_helpFile; }
 
+std::vector<std::string> helpFileFallbacks(std::string_view fileName, std::string_view programDir) {
+  if (programDir.empty() || fileName.empty() || fileName.find('/') != std::string_view::npos) return {};
+  const std::string dir(programDir);
+  return {dir + "/../share/deskwatch/" + std::string(fileName), dir + "/" + std::string(fileName)};
+}
+
 HelpLookup loadHelpTopic(std::string_view name, HelpTopic& out) {
   if (g_helpFile.empty()) return HelpLookup::NoFile;
   std::ifstream in(g_helpFile, std::ios::binary);
+  if (!in) {
+    for (const std::string& path : helpFileFallbacks(g_helpFile, executableDirectory())) {
+      in.clear();
+      in.open(path, std::ios::binary);
+      if (in) break;
+    }
+  }
   if (!in) return HelpLookup::NoFile;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::optional<HelpTopic> t = findHelpTopic(text, name);

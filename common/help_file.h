@@ -4,7 +4,8 @@
 #include <string_view>
 #include <vector>
 
-// The help file (DESK.HLP in the current directory): plain text in topics.
+// The help file (DESK.HLP in the current directory, else the installed copy):
+// plain text in topics.
 //
 //   ; a line starting with a semicolon is a comment
 //   [MN_MENU] Main menu          <- a topic starts: its name, then its title
@@ -31,8 +32,15 @@ std::optional<HelpTopic> findHelpTopic(std::string_view text, std::string_view n
 void setHelpFile(std::string path);
 const std::string& helpFile();
 
+// Where a help file named without a directory is looked for when the current
+// directory has none, for a program in `programDir`: the installed copy in
+// share/deskwatch/ beside the program's bin/, then the program's own
+// directory (the build tree keeps one beside the programs).
+std::vector<std::string> helpFileFallbacks(std::string_view fileName, std::string_view programDir);
+
 enum class HelpLookup { Found, NoFile, NoTopic };
-// Reads the named help file afresh and looks the topic up in it.
+// Reads the help file afresh (the named one, or its first fallback that can
+// be read) and looks the topic up in it.
 HelpLookup loadHelpTopic(std::string_view name, HelpTopic& out);
 
 }  // namespace dw

@@ -21,7 +21,9 @@ bool executable(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string selfDirectory() {
+}  // namespace
+
+std::string executableDirectory() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return {};
@@ -30,11 +32,9 @@ std::string selfDirectory() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-}  // namespace
-
 std::string findProgram(std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos) return {};
-  std::string dir = selfDirectory();
+  std::string dir = executableDirectory();
   if (!dir.empty() && executable(dir + "/" + std::string(name))) return dir + "/" + std::string(name);
   const char* path = std::getenv("PATH");
   if (!path) return {};

@@ -5,6 +5,9 @@
 // Running another program of the system and waiting for it.
 namespace dw {
 
+// The directory of the running executable, "" when the host cannot say.
+std::string executableDirectory();
+
 // The path of a program: beside the running executable first, then on PATH.
 // "" when it is nowhere.
 std::string findProgram(std::string_view name);

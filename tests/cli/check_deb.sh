@@ -1,0 +1,35 @@
+#!/bin/sh
+# The Debian package that `make deb` builds: CPack on a built tree, then the
+# package's control fields and contents. Skipped (77) where dpkg-dev is
+# missing, since CPack needs dpkg-shlibdeps for the dependencies.
+#
+# usage: check_deb.sh BUILD_DIR
+set -eu
+build=$1
+command -v dpkg-shlibdeps >/dev/null 2>&1 || { echo "dpkg-shlibdeps not installed: skipped"; exit 77; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/desk-deb.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 || {
+  cat "$work/cpack.log" >&2
+  echo "FAIL: cpack" >&2
+  exit 1
+}
+set -- "$work"/deskwatch_*.deb
+[ -f "$1" ] || { echo "FAIL: no deskwatch_*.deb made" >&2; exit 1; }
+deb=$1
+status=0
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+for f in ./usr/bin/deskmain ./usr/bin/deskprnt ./usr/share/deskwatch/DESK.HLP \
+         ./usr/share/man/man1/deskmain.1.gz ./usr/share/man/man1/deskprnt.1.gz \
+         ./usr/share/man/man5/deskwatch.5.gz ./usr/share/doc/deskwatch/copyright; do
+  echo "$contents" | grep -qx "$f" || { echo "FAIL: $f is not in the package" >&2; status=1; }
+done
+[ "$(dpkg-deb -f "$deb" Package)" = deskwatch ] || { echo "FAIL: package name" >&2; status=1; }
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "$depends" | grep -q 'libsqlite3-0' || { echo "FAIL: Depends lacks libsqlite3-0: $depends" >&2; status=1; }
+echo "$depends" | grep -Eq 'gtest|benchmark|vterm' && { echo "FAIL: Depends names a test library: $depends" >&2; status=1; }
+dpkg-deb -c "$deb" | awk '$1 ~ /^-/ && $NF ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x" {bad=1} END {exit bad}' ||
+  { echo "FAIL: a program is not mode 755" >&2; status=1; }
+[ $status -eq 0 ] && echo "$(basename "$deb"): contents and dependencies as expected"
+exit $status
