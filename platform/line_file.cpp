@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/error.h"
+#include "platform/io_fault.h"
 #include "platform/textfile.h"
 
 namespace dw {
@@ -39,6 +41,11 @@ std::size_t lineLength(const TextLine& line) {
   return n;
 }
 
+// ---- LineFile ----
+
+LineFile::LineFile(std::size_t jumpBlock, std::size_t runBlock)
+    : jumpBlock_(std::max<std::size_t>(1, jumpBlock)), runBlock_(std::max(jumpBlock_, runBlock)) {}
+
 bool LineFile::open(const std::string& path) {
   close();
   int fd;
@@ -51,8 +58,7 @@ bool LineFile::open(const std::string& path) {
     return false;
   }
   fd_ = fd;
-  block_.clear();
-  blockStart_ = 0;
+  path_ = path;
   fetched_ = 0;
   clearError();
   return true;
@@ -62,99 +68,250 @@ void LineFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   block_.clear();
+  block_.shrink_to_fit();
+  blockStart_ = 0;
+  blockLen_ = 0;
+  blockIsTail_ = false;
+  markSearchedFrom_ = -1;
+  lastBytes_ = nullptr;
+  lastLength_ = 0;
+  lastBuilt_ = false;
 }
 
-bool LineFile::byteAt(std::int64_t pos, unsigned char& byte, bool& have) {
-  have = false;
+bool LineFile::load(std::int64_t offset, std::size_t size) {
+  if (block_.size() < size) block_.resize(size);
+  std::size_t got = 0;
+  bool tail = false;
+  while (got < size) {
+    ssize_t n;
+    if (const int fault = ioFault(path_, IoOp::Read)) {
+      errno = fault;
+      n = -1;
+    } else {
+      n = ::pread(fd_, block_.data() + got, size - got, static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int code = codeForErrno(errno);
+      blockLen_ = 0;
+      blockIsTail_ = false;
+      markSearchedFrom_ = -1;
+      setError(code);
+      return false;
+    }
+    if (n == 0) {
+      tail = true;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  blockStart_ = offset;
+  blockLen_ = got;
+  blockIsTail_ = tail;
+  markSearchedFrom_ = -1;
+  fetched_ += got;
+  return true;
+}
+
+std::int64_t LineFile::markFrom(std::int64_t offset) {
+  // One search serves every later line of the block up to the mark it found.
+  if (markSearchedFrom_ < 0 || offset < markSearchedFrom_ || offset > markAt_) {
+    const auto* from = block_.data() + (offset - blockStart_);
+    const auto* mark =
+        static_cast<const unsigned char*>(std::memchr(from, kEndOfFileMark, static_cast<std::size_t>(blockEnd() - offset)));
+    markSearchedFrom_ = offset;
+    markAt_ = mark ? blockStart_ + (mark - block_.data()) : blockEnd();
+  }
+  return markAt_;
+}
+
+void LineFile::classify(const unsigned char* begin, const unsigned char* end, LineSpan& span) {
+  // Carriage returns at either end change nothing: the column is back at the
+  // start before the first character, and nothing is written after the last.
+  const unsigned char* s = begin;
+  const unsigned char* e = end;
+  while (s < e && *s == kCarriageReturn) ++s;
+  while (e > s && e[-1] == kCarriageReturn) --e;
+  if (s < e && std::memchr(s, kCarriageReturn, static_cast<std::size_t>(e - s))) {
+    // Overwritten columns: build the line as the assembler does.
+    LineAssembler a;
+    for (const unsigned char* p = begin; p < end; ++p) a.feed(*p);
+    built_ = a.line();
+    lastBuilt_ = true;
+    span.blank = blankLine(built_);
+    return;
+  }
+  lastBuilt_ = false;
+  lastBytes_ = s;
+  lastLength_ = std::min(static_cast<std::size_t>(e - s), kTextLineWidth);
+  span.blank = true;
+  for (std::size_t i = 0; i < lastLength_; ++i)
+    if (s[i] != ' ') {
+      span.blank = false;
+      break;
+    }
+}
+
+bool LineFile::scanLine(std::int64_t pos, LineSpan& span) {
+  span = LineSpan{};
   if (fd_ < 0) {
     setError(err::FileNotOpen);
     return false;
   }
   if (pos < 1) {
+    span.atEnd = true;
     clearError();
     return true;
   }
   const std::int64_t offset = pos - 1;
-  if (block_.empty() || offset < blockStart_ || offset >= blockStart_ + static_cast<std::int64_t>(block_.size())) {
-    const std::int64_t start = offset - offset % static_cast<std::int64_t>(kBlock);
-    block_.resize(kBlock);
-    ssize_t got;
-    do {
-      got = ::pread(fd_, block_.data(), kBlock, static_cast<off_t>(start));
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      const int code = codeForErrno(errno);
-      block_.clear();
-      setError(code);
-      return false;
+  // Reading on from the block (or across its end) is a run: large reads.
+  // Anywhere else is a jump: a small read, so showing a page costs little.
+  const bool run = blockLen_ > 0 && offset >= blockStart_ && offset <= blockEnd();
+  if (!holds(offset) && !load(offset, run ? runBlock_ : jumpBlock_)) return false;
+  auto available = static_cast<std::size_t>(blockEnd() - offset);
+  const unsigned char* begin = block_.data() + (offset - blockStart_);
+  if (available == 0 || *begin == kEndOfFileMark) {
+    span.atEnd = true;
+    clearError();
+    return true;
+  }
+  auto* feed = static_cast<const unsigned char*>(std::memchr(begin, kLineFeed, available));
+  if (!feed && !blockIsTail_) {
+    // The line runs past the block: read again from its start, unless the
+    // block already is a large one that starts there.
+    if (blockStart_ != offset || blockLen_ < runBlock_) {
+      if (!load(offset, runBlock_)) return false;
+      available = blockLen_;
+      begin = block_.data();
+      feed = static_cast<const unsigned char*>(std::memchr(begin, kLineFeed, available));
     }
-    block_.resize(static_cast<std::size_t>(got));
-    blockStart_ = start;
-    fetched_ += static_cast<std::uint64_t>(got);
-    // A short block is the end of the file for now.
-    if (offset >= blockStart_ + got) {
+    if (!feed && !blockIsTail_) return scanLongLine(offset, span);
+    if (available == 0) {
+      span.atEnd = true;
       clearError();
       return true;
     }
   }
-  byte = block_[static_cast<std::size_t>(offset - blockStart_)];
-  have = true;
+  const unsigned char* end = feed ? feed : begin + available;
+  const std::int64_t mark = markFrom(offset);
+  if (mark < offset + (end - begin)) {
+    end = begin + (mark - offset);
+    span.taken = mark - offset;
+  } else {
+    span.taken = (end - begin) + (feed ? 1 : 0);
+  }
+  classify(begin, end, span);
   clearError();
   return true;
 }
 
+bool LineFile::scanLongLine(std::int64_t offset, LineSpan& span) {
+  LineAssembler a;
+  std::int64_t at = offset;
+  bool more = true;
+  while (more) {
+    if (!holds(at) && !load(at, runBlock_)) return false;
+    const unsigned char* p = block_.data() + (at - blockStart_);
+    const unsigned char* end = block_.data() + blockLen_;
+    for (; p < end; ++p)
+      if (!a.feed(*p)) {
+        more = false;
+        break;
+      }
+    at = blockEnd();
+    if (blockIsTail_) more = false;
+  }
+  built_ = a.line();
+  lastBuilt_ = true;
+  span.taken = a.taken();
+  span.blank = blankLine(built_);
+  clearError();
+  return true;
+}
+
+void LineFile::lastLine(TextLine& line) const {
+  if (lastBuilt_) {
+    line = built_;
+    return;
+  }
+  if (lastLength_ > 0) std::memcpy(line.data(), lastBytes_, lastLength_);
+  std::memset(line.data() + lastLength_, ' ', kTextLineWidth - lastLength_);
+}
+
 bool LineFile::endAt(std::int64_t pos, bool& atEnd) {
-  unsigned char byte = 0;
-  bool have = false;
-  if (!byteAt(pos, byte, have)) return false;
-  atEnd = !have || byte == kEndOfFileMark;
+  LineSpan span;
+  if (!scanLine(pos, span)) return false;
+  atEnd = span.atEnd;
   return true;
 }
 
 bool LineFile::readLine(std::int64_t pos, TextLine& line, std::int64_t& taken) {
-  LineAssembler a;
-  for (std::int64_t p = pos;; ++p) {
-    unsigned char byte = 0;
-    bool have = false;
-    if (!byteAt(p, byte, have)) return false;
-    if (!have || !a.feed(byte)) break;
+  LineSpan span;
+  if (!scanLine(pos, span)) return false;
+  if (span.atEnd) {
+    line.fill(' ');
+    taken = 0;
+  } else {
+    lastLine(line);
+    taken = span.taken;
   }
-  line = a.line();
-  taken = a.taken();
-  clearError();
   return true;
 }
 
+// ---- RecordIndexFile ----
+
 bool RecordIndexFile::create(const std::string& path) {
   close();
+  nameTaken_ = false;
   int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
+  if (const int fault = ioFault(path, IoOp::Create)) {
+    errno = fault;
+    fd = -1;
+  } else {
+    do {
+      // Never an existing file and never through a link: in a shared folder
+      // a name planted in advance must not lead our writes anywhere.
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+  }
   if (fd < 0) {
+    nameTaken_ = errno == EEXIST;
     setError(codeForErrno(errno));
     return false;
   }
   fd_ = fd;
   path_ = path;
   records_ = 0;
+  written_ = 0;
+  pending_.clear();
+  pending_.reserve(kBatch);
+  chunk_.clear();
+  chunkFirst_ = 0;
   clearError();
   return true;
 }
 
-namespace {
-
-bool transfer(int fd, unsigned char* bytes, std::size_t size, off_t at, bool writing) {
+bool RecordIndexFile::transfer(unsigned char* bytes, std::size_t size, std::int64_t at, bool writing) {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = writing ? ::pwrite(fd, bytes + done, size - done, at + static_cast<off_t>(done))
-                              : ::pread(fd, bytes + done, size - done, at + static_cast<off_t>(done));
+    ssize_t n;
+    if (const int fault = ioFault(path_, writing ? IoOp::Write : IoOp::Read)) {
+      errno = fault;
+      n = -1;
+    } else {
+      const auto where = static_cast<off_t>(at + static_cast<std::int64_t>(done));
+      n = writing ? ::pwrite(fd_, bytes + done, size - done, where) : ::pread(fd_, bytes + done, size - done, where);
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      setError(codeForErrno(errno));
+      const int code = codeForErrno(errno);
+      if (errno == ENOSPC)
+        setError(code, "DISK FULL");
+      else
+        setError(code);
       return false;
     }
-    if (n == 0) {  // the record is not all there
+    if (n == 0) {  // the records are not all there
       setError(writing ? err::AccessDenied : err::RecordNotFound);
       return false;
     }
@@ -162,6 +319,22 @@ bool transfer(int fd, unsigned char* bytes, std::size_t size, off_t at, bool wri
   }
   clearError();
   return true;
+}
+
+namespace {
+
+void encode(std::int32_t value, unsigned char* b) {
+  const auto u = static_cast<std::uint32_t>(value);
+  b[0] = static_cast<unsigned char>(u);
+  b[1] = static_cast<unsigned char>(u >> 8);
+  b[2] = static_cast<unsigned char>(u >> 16);
+  b[3] = static_cast<unsigned char>(u >> 24);
+}
+
+std::int32_t decode(const unsigned char* b) {
+  const std::uint32_t u = std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
+                          std::uint32_t{b[3]} << 24;
+  return static_cast<std::int32_t>(u);
 }
 
 }  // namespace
@@ -175,11 +348,27 @@ bool RecordIndexFile::read(std::int32_t n, std::int32_t& value) {
     setError(err::RecordNotFound);
     return false;
   }
-  unsigned char b[4];
-  if (!transfer(fd_, b, 4, static_cast<off_t>(n - 1) * 4, false)) return false;
-  const std::uint32_t u = std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
-                          std::uint32_t{b[3]} << 24;
-  value = static_cast<std::int32_t>(u);
+  if (n > written_) {
+    value = pending_[static_cast<std::size_t>(n - written_ - 1)];
+    clearError();
+    return true;
+  }
+  const auto inChunk = static_cast<std::size_t>(n - chunkFirst_);
+  if (chunkFirst_ < 1 || n < chunkFirst_ || inChunk >= chunk_.size()) {
+    // The chunk around n, so that reading on in order costs one read a chunk.
+    const std::int32_t first = n - (n - 1) % static_cast<std::int32_t>(kReadChunk);
+    const auto count = static_cast<std::size_t>(std::min<std::int32_t>(static_cast<std::int32_t>(kReadChunk),
+                                                                       written_ - first + 1));
+    std::vector<unsigned char> bytes(count * 4);
+    chunk_.clear();
+    chunkFirst_ = 0;
+    if (!transfer(bytes.data(), bytes.size(), static_cast<std::int64_t>(first - 1) * 4, false)) return false;
+    chunk_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) chunk_[i] = decode(&bytes[i * 4]);
+    chunkFirst_ = first;
+  }
+  value = chunk_[static_cast<std::size_t>(n - chunkFirst_)];
+  clearError();
   return true;
 }
 
@@ -188,17 +377,36 @@ bool RecordIndexFile::add(std::int32_t value) {
     setError(err::FileNotOpen);
     return false;
   }
-  const auto u = static_cast<std::uint32_t>(value);
-  unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                        static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
-  if (!transfer(fd_, b, 4, static_cast<off_t>(records_) * 4, true)) return false;
+  if (pending_.size() >= kBatch && !flush()) return false;
+  pending_.push_back(value);
   ++records_;
+  clearError();
+  return true;
+}
+
+bool RecordIndexFile::flush() {
+  if (fd_ < 0) {
+    setError(err::FileNotOpen);
+    return false;
+  }
+  if (pending_.empty()) {
+    clearError();
+    return true;
+  }
+  std::vector<unsigned char> bytes(pending_.size() * 4);
+  for (std::size_t i = 0; i < pending_.size(); ++i) encode(pending_[i], &bytes[i * 4]);
+  if (!transfer(bytes.data(), bytes.size(), static_cast<std::int64_t>(written_) * 4, true)) return false;
+  written_ += static_cast<std::int32_t>(pending_.size());
+  pending_.clear();
   return true;
 }
 
 void RecordIndexFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  pending_.clear();
+  chunk_.clear();
+  chunkFirst_ = 0;
 }
 
 void RecordIndexFile::closeAndDelete() {
@@ -206,6 +414,7 @@ void RecordIndexFile::closeAndDelete() {
   if (!path_.empty()) ::unlink(path_.c_str());
   path_.clear();
   records_ = 0;
+  written_ = 0;
 }
 
 std::int64_t freeMemory() {

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "common/chkerr.h"
 #include "common/cp437.h"
@@ -14,6 +17,8 @@
 #include "common/screen.h"
 #include "common/shutdown.h"
 #include "platform/engine/mem_table.h"
+#include "platform/error.h"
+#include "platform/folded_search.h"
 #include "platform/keys.h"
 #include "platform/line_file.h"
 #include "reports/device/getdevice.h"
@@ -32,6 +37,12 @@ constexpr std::int64_t kBufferBytes = 5'870;
 constexpr std::int64_t kMemoryReserve = 12'000;
 constexpr int kMaxLeftColumn = 181;
 constexpr std::size_t kSearchSize = 25;
+// Names tried for the line index before giving up: with 900,000 to draw
+// from, running out means the folder cannot take one at all.
+constexpr int kIndexNameTries = 1000;
+// Numbering this many lines at once is long enough to show that the viewer
+// is reading before it is done.
+constexpr std::int32_t kLongRead = 10'000;
 
 constexpr std::uint8_t kTextAttr = 0x17;  // light grey on blue
 constexpr std::uint8_t kBarAttr = 0x70;   // black on light grey: rows 1 and 25
@@ -57,6 +68,38 @@ struct PageBuffer {
   std::array<TextLine, kPageLines> lines;
   std::uint8_t count = 0;
 };
+// The search looks through a page's lines as one run of characters.
+static_assert(sizeof(std::array<TextLine, kPageLines>) == kPageLines * kTextLineWidth);
+
+std::function<std::string()>& indexNameSource() {
+  static std::function<std::string()> source;
+  return source;
+}
+
+std::string drawIndexName() {
+  if (indexNameSource()) return indexNameSource()();
+  static std::mt19937 gen{std::random_device{}()};
+  std::uniform_int_distribution<int> six(100000, 999999);
+  return "$T" + std::to_string(six(gen)) + ".TMP";
+}
+
+// The first of `count` lines from `lines` on that holds `wanted` once its
+// letters a to z are capitals; -1 when none does.
+int firstLineHolding(const TextLine* lines, int count, std::string_view wanted) {
+  const std::string_view text(lines->data(), static_cast<std::size_t>(count) * kTextLineWidth);
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t at = findFolded(text.substr(from), wanted);
+    if (at == std::string_view::npos) return -1;
+    const std::size_t where = from + at;
+    const std::size_t line = where / kTextLineWidth;
+    // A find that runs on into the next line is none; no later one in the
+    // same line can fit either.
+    if (where % kTextLineWidth + wanted.size() <= kTextLineWidth) return static_cast<int>(line);
+    from = (line + 1) * kTextLineWidth;
+  }
+  return -1;
+}
 
 // Blank at program start; what the user last searched for afterwards.
 std::array<char, kSearchSize> searchText = [] {
@@ -180,7 +223,7 @@ class Viewer {
     linesIndexed_ = 0;
     allRead_ = false;
 
-    index_.create(indexName());
+    createIndex();
     // Deleted however the program ends, even through the error check below.
     shutdownStep_ = onShutdown([this] { index_.closeAndDelete(); });
     CHKERR("VIEW_/177");
@@ -210,8 +253,11 @@ class Viewer {
     redraw();
     DEVICE_MESSAGE = "";
     for (;;) {
-      w.showSlot(kMessageSlot, DEVICE_MESSAGE.trimmed());
+      showMessage(DEVICE_MESSAGE.trimmed());
       showPosition();
+      // The line index is on disk whenever the user has the screen.
+      index_.flush();
+      CHKERR("VIEW_/620");
       const int k = screen().readKey();
       DEVICE_MESSAGE = "";
       if (k == key::Esc || k == key::CtrlEsc) break;
@@ -222,10 +268,13 @@ class Viewer {
   }
 
  private:
-  static std::string indexName() {
-    static std::mt19937 gen{std::random_device{}()};
-    std::uniform_int_distribution<int> six(100000, 999999);
-    return "$T" + std::to_string(six(gen)) + ".TMP";
+  // A new file under a new name: a name that is taken, by a file or a link
+  // planted in the shared folder, is passed over for another.
+  void createIndex() {
+    for (int tries = 0; tries < kIndexNameTries; ++tries) {
+      if (index_.create(drawIndexName()) || !index_.nameTaken()) return;
+    }
+    setError(err::AccessDenied, "NO FREE TEMPORARY FILE NAME");
   }
 
   void leave() {
@@ -236,7 +285,14 @@ class Viewer {
     buffers_.clear();
   }
 
-  void message(const char* text) { window_->showSlot(kMessageSlot, text); }
+  // Row 1's message. Showing the text it already shows is skipped: reading
+  // and searching show theirs for every line they touch.
+  void showMessage(std::string_view text) {
+    if (messageShown_ == text) return;
+    window_->showSlot(kMessageSlot, text);
+    messageShown_ = text;
+  }
+  void message(const char* text) { showMessage(text); }
 
   void showPosition() {
     const std::int32_t bottom = bottomLine_;
@@ -266,23 +322,24 @@ class Viewer {
       return true;
     }
     if (allRead_) return false;
-    TextLine line;
+    if (n - linesIndexed_ > kLongRead) screen().flush();
+    LineSpan span;
     while (linesIndexed_ < n) {
-      bool atEnd = false;
-      file_.endAt(nextPosition_, atEnd);
-      CHKERR("VIEW_/607");
       // Line starts are kept as 32-bit positions; a report never comes near
       // that, so what lies beyond is taken as the end.
-      if (atEnd || nextPosition_ > std::numeric_limits<std::int32_t>::max()) {
+      if (nextPosition_ > std::numeric_limits<std::int32_t>::max()) {
         allRead_ = true;
         return false;
       }
       const std::int64_t start = nextPosition_;
-      std::int64_t taken = 0;
-      file_.readLine(start, line, taken);
+      file_.scanLine(start, span);
       CHKERR("VIEW_/607");
-      nextPosition_ = start + taken;
-      if (blankLine(line)) {
+      if (span.atEnd) {
+        allRead_ = true;
+        return false;
+      }
+      nextPosition_ = start + span.taken;
+      if (span.blank) {
         if (blankRun_ == 2) continue;
         ++blankRun_;
       } else {
@@ -292,7 +349,8 @@ class Viewer {
       index_.add(static_cast<std::int32_t>(start));
       CHKERR("VIEW_/620");
     }
-    out = line;
+    // Only the line asked for is built; those passed on the way are numbered.
+    file_.lastLine(out);
     return true;
   }
 
@@ -301,7 +359,6 @@ class Viewer {
   // Fills the next slot with the page beginning at line s; returns the slot.
   std::size_t fillSlot(std::int32_t s) {
     const std::size_t slot = nextSlot_;
-    buffers_.get(slot, page_);
     page_.firstLine = s;
     for (auto& l : page_.lines) l.fill(' ');
     page_.count = 0;
@@ -316,19 +373,39 @@ class Viewer {
     return slot;
   }
 
-  bool getLine(std::int32_t n, TextLine& out) {
+  static bool holds(const PageBuffer& b, std::int32_t n) {
+    return b.firstLine > 0 && b.firstLine <= n && n <= b.firstLine + b.count - 1;
+  }
+
+  // A page buffer that holds line n, or null. Every buffer that holds a line
+  // holds the same text for it, so the one that gave the last line is asked
+  // first: lines are mostly wanted in order.
+  const PageBuffer* bufferHolding(std::int32_t n) {
+    if (hint_ >= 1 && hint_ <= buffers_.count()) {
+      const PageBuffer* b = buffers_.at(hint_);
+      if (holds(*b, n)) return b;
+    }
     for (std::size_t i = 1; i <= buffers_.count(); ++i) {
       const PageBuffer* b = buffers_.at(i);
-      if (b->firstLine > 0 && b->firstLine <= n && n <= b->firstLine + b->count - 1) {
-        out = b->lines[static_cast<std::size_t>(n - b->firstLine)];
-        return true;
+      if (holds(*b, n)) {
+        hint_ = i;
+        return b;
       }
+    }
+    return nullptr;
+  }
+
+  bool getLine(std::int32_t n, TextLine& out) {
+    if (const PageBuffer* b = bufferHolding(n)) {
+      out = b->lines[static_cast<std::size_t>(n - b->firstLine)];
+      return true;
     }
     if (allRead_ && n > linesIndexed_) return false;
     const std::int32_t pageStart = n > lastRequested_ ? n : (n >= kPageLines ? n - (kPageLines - 1) : 1);
     lastRequested_ = n;
     const std::size_t slot = fillSlot(pageStart);
     const PageBuffer* b = buffers_.at(slot);
+    hint_ = slot;
     if (b->count == 0 || n > b->firstLine + b->count - 1) return false;
     // Taken before reading ahead: with fewer than four buffers the read-ahead
     // comes round to this slot.
@@ -463,41 +540,53 @@ class Viewer {
 
   void searchPrompt() {
     FieldWindow& w = *window_;
-    w.showSlot(kMessageSlot, "Search for:");
+    showMessage("Search for:");
     w.display(kSearchEntry);
+    messageShown_ = kUnknownMessage;  // the entry is drawn over the message field
     // F2 (Ctrl-Esc) gives up the search like Esc, but stays in the viewer.
     w.arm(key::CtrlEsc);
     w.select(kSearchEntry);
     w.accept();
     const bool backwards = w.field() == 1 || screen().keycode() == key::CtrlEsc;
     w.disarm(key::CtrlEsc);
-    w.showSlot(kMessageSlot, "");
+    showMessage("");
     w.cursorOff();
     if (backwards) searchText.fill(' ');
   }
 
   void search() {
     message(kSearching);
+    screen().flush();
     const std::string wanted = trimmedSearch();
     TextLine line;
-    for (std::int32_t n = topLine_ + 1; n <= kBeyondLast; ++n) {
+    std::int32_t n = topLine_ + 1;
+    while (n <= kBeyondLast) {
+      // Lines already in a page buffer are looked through a page at a time;
+      // the others come in through getLine, which reads them as it always does.
+      if (const PageBuffer* b = bufferHolding(n)) {
+        const std::int32_t last = std::min(b->firstLine + b->count - 1, kBeyondLast);
+        const int k = firstLineHolding(&b->lines[static_cast<std::size_t>(n - b->firstLine)], last - n + 1, wanted);
+        if (k >= 0) return found(n + k);
+        n = last + 1;
+        continue;
+      }
       if (!getLine(n, line)) {
         DEVICE_MESSAGE = kNotFound;
         return;
       }
-      std::string upper(line.begin(), line.end());
-      for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (upper.find(wanted) == std::string::npos) continue;
-      if (allRead_ && n + (kPageLines - 1) > linesIndexed_)
-        topLine_ = std::max<std::int32_t>(1, linesIndexed_ - (kPageLines - 1));
-      else
-        topLine_ = n;
-      redraw();
-      DEVICE_MESSAGE = kFound;
-      return;
+      if (firstLineHolding(&line, 1, wanted) == 0) return found(n);
+      ++n;
     }
     DEVICE_MESSAGE = kNotFound;
+  }
+
+  void found(std::int32_t n) {
+    if (allRead_ && n + (kPageLines - 1) > linesIndexed_)
+      topLine_ = std::max<std::int32_t>(1, linesIndexed_ - (kPageLines - 1));
+    else
+      topLine_ = n;
+    redraw();
+    DEVICE_MESSAGE = kFound;
   }
 
   void help() {
@@ -513,6 +602,9 @@ class Viewer {
   MemTable<PageBuffer> buffers_;
   PageBuffer page_;
   FieldWindow* window_ = nullptr;
+  static constexpr std::string_view kUnknownMessage{"\x01"};
+  std::string messageShown_{kUnknownMessage};
+  std::size_t hint_ = 0;
 
   std::int32_t topLine_ = 1;
   std::int32_t bottomLine_ = 0;
@@ -534,5 +626,7 @@ void VIEW_(std::string_view fileName) {
 }
 
 void resetViewerSearch() { searchText.fill(' '); }
+
+void setViewerIndexNames(std::function<std::string()> draw) { indexNameSource() = std::move(draw); }
 
 }  // namespace dw

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace dw {
@@ -12,5 +14,10 @@ void VIEW_(std::string_view fileName);
 // call of VIEW_ to the next while the report program runs; this blanks it, as
 // at program start (tests).
 void resetViewerSearch();
+
+// Where the names of the viewer's line index come from: by default "$T", six
+// random digits and ".TMP". Tests put their own names first; an empty
+// function restores the default.
+void setViewerIndexNames(std::function<std::string()> draw);
 
 }  // namespace dw
