@@ -2,12 +2,15 @@
 # Debian machine: they install what is missing first.
 PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libsqlite3-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev sqlite3 tmux
+# Manual-page lint and Debian packaging (the install and package checks use them).
+PACKAGE_TOOLS := mandoc dpkg-dev
 RUN_DIR  := run
+PREFIX   ?= /usr/local
 
-.PHONY: deps build build-asan run test test-default test-asan bench clean
+.PHONY: deps build build-asan run test test-default test-asan bench clean release install deb
 
 deps:
-	@missing=""; for p in $(PACKAGES); do \
+	@missing=""; for p in $(PACKAGES) $(PACKAGE_TOOLS); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -40,6 +43,22 @@ test: test-default test-asan
 
 bench: build
 	@echo "Benchmarks are in build/default/bench/ (bench_engine, ...); see README."
+
+# The two programs alone (no tests), for installing and packaging.
+release: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+
+# make install PREFIX=/usr/local DESTDIR=/tmp/stage
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
+# build/deb/deskwatch_<version>_<arch>.deb, checked with lintian.
+deb: release
+	@$(MAKE) --no-print-directory deps PACKAGES=lintian
+	rm -rf build/deb
+	cd build/release && cpack -G DEB -B ../deb
+	lintian --info build/deb/deskwatch_*.deb
 
 clean:
 	rm -rf build
