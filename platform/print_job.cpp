@@ -5,13 +5,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <random>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/process.h"
+#include "platform/unique_file.h"
 
 extern char** environ;
 
@@ -31,27 +31,6 @@ std::map<std::string, std::string>& spools() {
   return s;
 }
 
-// Tries this many names before giving up: with a million names to draw from,
-// running out means the folder cannot take a spool at all.
-constexpr int kSpoolNameTries = 1000;
-
-// A new, empty spool made by this program (never an existing file, never
-// through a link); "" when none can be made.
-std::string newSpoolName() {
-  static std::mt19937 gen{std::random_device{}()};
-  std::uniform_int_distribution<int> dist(100000, 999999);
-  for (int attempt = 0; attempt < kSpoolNameTries; ++attempt) {
-    std::string name = "$P" + std::to_string(dist(gen)) + ".PRN";
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return name;
-    }
-    if (errno != EEXIST && errno != EINTR) return "";
-  }
-  return "";
-}
-
 }  // namespace
 
 bool isPrinterName(std::string_view name) {
@@ -64,7 +43,7 @@ std::string printerSpool(std::string_view name) {
   const std::string key = upper(name);
   auto it = s.find(key);
   if (it != s.end()) return it->second;
-  std::string spool = newSpoolName();
+  std::string spool = createUniqueFile("$P", ".PRN");
   if (!spool.empty()) s.emplace(key, spool);
   return spool;
 }

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "platform/keys.h"
 #include "platform/print_job.h"
 #include "platform/textfile.h"
+#include "platform/unique_file.h"
 #include "reports/device/getdevice.h"
 #include "reports/viewer/view.h"
 
@@ -46,28 +46,11 @@ std::string countText(std::int64_t n) {
   return s;
 }
 
-// A temporary name is drawn this many times before the run gives up on it.
-constexpr int kTemporaryNameTries = 1000;
-
 }  // namespace
 
 void setCommandLineRun(CommandLineRun* run) { g_commandLine = run; }
 
-std::string createTemporaryReport() {
-  static std::mt19937 gen{std::random_device{}()};
-  std::uniform_int_distribution<int> dist(100000, 999999);
-  std::string name;
-  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-    name = "$T" + std::to_string(dist(gen)) + ".TMP";
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      return name;
-    }
-    if (errno != EEXIST && errno != EINTR) break;
-  }
-  return name;
-}
+std::string createTemporaryReport(std::string* why) { return createUniqueFile("$T", ".TMP", why); }
 
 ReportRun::ReportRun(DataFile& file, Key key, ReportWriter& writer, Band& header, int headerDateSlot,
                      int headerTimeSlot, Selection selection, RangeStart rangeStart)
@@ -105,7 +88,17 @@ bool ReportRun::chooseDestination(std::uint8_t& TO_SCREEN) {
   GETDEVICE_(TO_SCREEN);
   if (REPORT_STATUS != 0) return false;
   if (TO_SCREEN) {
-    REPORT_DEVICE = createTemporaryReport();
+    std::string why;
+    const std::string name = createTemporaryReport(&why);
+    if (name.empty()) {
+      // Nothing to show the report from: say so rather than print it elsewhere.
+      FieldWindow line(progressLayout());
+      line.showSlot(1, "No temporary file for the screen report: " + why + ".  Press any key");
+      screen().beep(150, 16);
+      screen().readKey();
+      return false;
+    }
+    REPORT_DEVICE = name;
     rules.ownFile = true;
   }
   device_ = REPORT_DEVICE.trimmed();

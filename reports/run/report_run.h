@@ -109,9 +109,8 @@ class ReportRun {
 };
 
 // A new temporary file for a screen report, made empty by this call and
-// never an existing file or a link: "$T" + 100000..999999 + ".TMP". When
-// none can be made the name of the last try is returned (the output then
-// goes where a name that cannot be created goes).
-std::string createTemporaryReport();
+// never an existing file or a link: "$T" + 100000..999999 + ".TMP"; "" with
+// the reason in `why` when none can be made.
+std::string createTemporaryReport(std::string* why = nullptr);
 
 }  // namespace dw
