@@ -93,5 +93,23 @@ TEST_F(CatalogueForms, TroubleCodeFormWindow) {
   EXPECT_EQ(ACTION, 1);
 }
 
+// The administrator row: the band, and the two choices on one yellow-on-blue
+// strip (columns 41 to 46, the gap between them included), with the
+// highlighted choice in the input colours.
+TEST_F(CatalogueForms, ClientFormAdministratorRow) {
+  std::vector<int> k(8, key::Enter);  // to the administrator choice
+  k.insert(k.end(), {'y', key::CtrlEsc, key::CtrlEsc});
+  runWith(UPD_CLIENT, 1, k);
+  const WindowView before = windowAt(0, 14, 64);
+  EXPECT_EQ(before.text(12, 21, 26), "Administrator :     YES NO");
+  EXPECT_TRUE(before.attrRun(12, 2, 39, 0x0E));
+  EXPECT_TRUE(before.attrRun(12, 41, 6, 0x1E));
+  EXPECT_TRUE(before.attrRun(12, 47, 16, 0x0E));
+  const WindowView chosen = windowAt(9, 14, 64);  // YES highlighted, on the choice
+  EXPECT_TRUE(chosen.attrRun(12, 41, 3, 0x70));
+  EXPECT_TRUE(chosen.attrRun(12, 44, 3, 0x1E));
+  EXPECT_EQ(CLIENTS_FILE.count(), 0);
+}
+
 }  // namespace
 }  // namespace dw::test

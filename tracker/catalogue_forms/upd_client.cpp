@@ -67,6 +67,7 @@ const Layout& layout() {
         PaintDraw{9, 17, 2, 45, kInput},
         LineDraw{11, 1, 63, DblTeeRightSingle, Horizontal, DblTeeLeftSingle, kWindow},
         PaintDraw{12, 2, 1, 61, kBand},
+        PaintDraw{12, 41, 1, 6, kChoice},  // the gap between YES and NO too
         TextDraw{12, 21, "Administrator :", kBand},
         ShadowDraw{1, 1, 13, 63, 1, kShadow},
     };
