@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/screen.h"
+#include "common/shutdown.h"
 #include "platform/error.h"
 #include "platform/headless_backend.h"
 #include "records/record_buffers.h"
@@ -165,6 +167,115 @@ TEST_F(OpenFiles, ADirectoryThatCannotBeWrittenEndsTheProgramWithTheReason) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_NE(said.find("ACCESS DENIED"), std::string::npos) << said;
   EXPECT_NE(access((dir.path() + "/TRCODE.DAT").c_str(), F_OK), 0);
+}
+
+// A station that could open the files but not write them would lose every
+// record typed, at the save. Start-up says which file and ends instead. The
+// station runs as an ordinary user (file modes do not bind the superuser);
+// the files belong to another one.
+struct Unwritable {
+  const char* what;
+  std::function<void(const std::string& dir)> damage;
+  std::string line25;  // what start-up says
+  std::string tag;     // the location in the error box
+};
+
+class StartingAsAnotherUser : public OpenFiles {
+ protected:
+  void SetUp() override {
+    OpenFiles::SetUp();
+    G_OPENFILES();
+    TRACK_FILE.clearBuffer();
+    TRA.DOC_NUMBER = 7;
+    ASSERT_TRUE(TRACK_FILE.add());
+    closeDataFiles();
+    chmod(dir.path().c_str(), 0777);
+    for (const char* f : {"TRCODE.DAT", "TRACK.DAT", "CLIENTS.DAT"}) chmod(dir.file(f).c_str(), 0666);
+  }
+
+  struct Outcome {
+    int exitCode = -1;
+    std::string line25, tag;
+  };
+  // G_OPENFILES in a child process as user "nobody"; a key answers the error
+  // box. Lines 25 and the box's location line as they stood when it ended.
+  Outcome startAsNobody() {
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(out[0]);
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(200);
+      backend.pushKey(' ');
+      onShutdown([&] {
+        const std::string said = line(backend.shown(), 25) + line(backend.shown(), 19);
+        (void)!write(out[1], said.data(), said.size());
+      });
+      G_OPENFILES();
+      // Opened: prove the station can write.
+      TRACK_FILE.clearBuffer();
+      TRA.DOC_NUMBER = 8;
+      _exit(TRACK_FILE.add() ? 0 : 202);
+    }
+    close(out[1]);
+    std::string said;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) said.append(buf, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Outcome o;
+    if (WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
+    if (said.size() == 160) {
+      o.line25 = said.substr(0, 80);
+      o.tag = said.substr(80 + 25, 25);  // the box's second value line, screen column 26
+      while (!o.tag.empty() && o.tag.back() == ' ') o.tag.pop_back();
+    }
+    return o;
+  }
+};
+
+TEST_F(StartingAsAnotherUser, AFileOrFolderItCannotWriteIsNamedAndTheProgramEnds) {
+  const auto readOnlyFile = [](const char* name) {
+    return [name](const std::string& d) {
+      const std::string p = d + "/" + name;
+      if (access(p.c_str(), F_OK) != 0) test::writeBytes(p, "");
+      chmod(p.c_str(), 0444);
+    };
+  };
+  const Unwritable cases[] = {
+      {"a shared-memory file left behind", readOnlyFile("TRACK.DAT-shm"),
+       "TRACK.DAT-shm is read-only for you: have it made writable, start again", "TRACK.DAT-shm"},
+      {"a journal left behind", readOnlyFile("TRACK.DAT-wal"),
+       "TRACK.DAT-wal is read-only for you: have it made writable, start again", "TRACK.DAT-wal"},
+      {"a data file", readOnlyFile("CLIENTS.DAT"),
+       "CLIENTS.DAT is read-only for you: have it made writable, start again", "CLIENTS.DAT"},
+      {"a folder where the engine must make its files", [](const std::string& d) { chmod(d.c_str(), 0555); },
+       "Cannot make TRCODE.DAT-wal in this folder: get write access to it, start again", "TRCODE.DAT-wal"},
+  };
+  for (const Unwritable& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.damage(dir.path());
+    const Outcome o = startAsNobody();
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.line25, centred(c.line25, 80));
+    EXPECT_EQ(o.tag, c.tag);
+    // Put right; the record stored before is still there.
+    chmod(dir.path().c_str(), 0777);
+    for (const char* f : {"TRCODE.DAT", "TRACK.DAT", "CLIENTS.DAT"})
+      for (const char* companion : {"-shm", "-wal"}) unlink(dir.file(std::string(f) + companion).c_str());
+    chmod(dir.file("CLIENTS.DAT").c_str(), 0666);
+  }
+  G_OPENFILES();
+  EXPECT_EQ(TRACK_FILE.count(), 1);
+}
+
+TEST_F(StartingAsAnotherUser, FilesOfAnotherUserThatItMayWriteOpenAndTakeARecord) {
+  const Outcome o = startAsNobody();
+  EXPECT_EQ(o.exitCode, 0);
+  G_OPENFILES();
+  EXPECT_EQ(TRACK_FILE.count(), 2);
 }
 
 TEST(Centred, TheExtraBlankOfAnOddSplitGoesInFront) {
