@@ -60,6 +60,12 @@ bool DataFile::previous(const RowFilter& filter) {
   return true;
 }
 
+std::int64_t DataFile::countBefore(Key k) {
+  if (!checkKey(k)) return -1;
+  save();
+  return file_.countBefore(k.index, image());
+}
+
 bool DataFile::getByKey(Key k) {
   if (!checkKey(k)) return false;
   save();

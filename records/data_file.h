@@ -27,6 +27,8 @@
 //   getByKey(k)                                 first record with the buffer's key value; 35
 //   getByPosition(pos)                          35 if there is none
 //   position() resetPosition() count()
+//   countBefore(k)                              records whose key value is below the buffer's
+//   setReadAhead(on)                            batched next/previous for long walks (reports)
 //   hold() release() add() put() remove()
 //
 // A typical page fill of a list of open assignments:
@@ -34,6 +36,16 @@
 //   TRA.clear(ClearTo::Low);
 //   TRACK_FILE.setStart(TRA_SUPER_KEY);
 //   while (rows < 15 && TRACK_FILE.next(open)) ...;   // 33 when none is left
+//
+// A report over the assignments from a date on, counting those before it
+// as passed over:
+//   TRA.clear(ClearTo::Low);
+//   TRA.DATE = firstDate;
+//   skipped = TRACK_FILE.countBefore(TRA_SUPER_KEY);
+//   TRACK_FILE.setReadAhead(true);
+//   TRACK_FILE.setBefore(TRA_SUPER_KEY);
+//   while (!TRACK_FILE.eof() && TRACK_FILE.next()) ...;
+//   TRACK_FILE.setReadAhead(false);
 namespace dw {
 
 using RecPos = engine::RecPos;  // a record's position in its file; 0 = none
@@ -111,6 +123,14 @@ class DataFile {
   engine::RecPos position() const { return file_.position(); }
   void resetPosition() { file_.resetPosition(); }
   std::int64_t count() { return file_.count(); }
+  // The records whose key value for k is below the buffer's, counted
+  // through the key's index without reading them; -1 on failure.
+  std::int64_t countBefore(Key k);
+
+  // Batched reading ahead for walks through many records in key order (see
+  // the engine for what such a walk sees); off after open().
+  void setReadAhead(bool on) { file_.setReadAhead(on); }
+  bool readAhead() const { return file_.readAhead(); }
 
   // The record buffer and its memo as bytes (the record image and the memo
   // buffer), and back: what a form keeps to see later whether the stored

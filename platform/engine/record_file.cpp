@@ -17,6 +17,7 @@
 
 #include "platform/engine/file_header.h"
 #include "platform/engine/image_bytes.h"
+#include "platform/engine/read_ahead.h"
 #include "platform/engine/schema.h"
 #include "platform/engine/sqlite_glue.h"
 #include "platform/error.h"
@@ -110,6 +111,8 @@ struct RecordFile::Impl {
   bool batch = false;
   RecPos current = 0;
   Gap gap;
+  bool readAhead = false;
+  ReadAheadBatch ahead;
   std::unordered_map<std::string, sqlite3_stmt*> statements;
 
   int fieldCount() const { return static_cast<int>(layout.fields.size()); }
@@ -192,6 +195,8 @@ struct RecordFile::Impl {
     held = batch = false;
     current = 0;
     gap = Gap{};
+    readAhead = false;
+    ahead.drop();
   }
 
   // ---- checks
@@ -256,7 +261,8 @@ struct RecordFile::Impl {
     return layout.keys[static_cast<std::size_t>(key)].name;
   }
 
-  std::string selectSql(Query q, int key, const RowFilter& f, bool fullRow) const {
+  // One row, or with `batched` as many as a last parameter asks for.
+  std::string selectSql(Query q, int key, const RowFilter& f, bool fullRow, bool batched) const {
     const auto& kf = keyFields(key);
     std::string cols = "pos";
     if (fullRow) {
@@ -295,13 +301,14 @@ struct RecordFile::Impl {
     for (int i : kf) order += layout.fields[static_cast<std::size_t>(i)].name + dir + ", ";
     order += std::string("pos") + dir;
     return "SELECT " + cols + " FROM " + layout.table + " INDEXED BY " + indexFor(key, f) + where + " ORDER BY " +
-           order + " LIMIT 1";
+           order + (batched ? " LIMIT ?" : " LIMIT 1");
   }
 
-  sqlite3_stmt* selectStatement(Query q, int key, const RowFilter& f, bool fullRow, int& rc) {
+  sqlite3_stmt* selectStatement(Query q, int key, const RowFilter& f, bool fullRow, int& rc, bool batched = false) {
     std::string cacheKey;
     cacheKey += static_cast<char>(q);
     cacheKey += fullRow ? 'R' : 'K';
+    if (batched) cacheKey += 'B';
     cacheKey += std::to_string(key);
     for (const auto& c : f.conditions()) cacheKey += "," + std::to_string(c.field);
     auto it = statements.find(cacheKey);
@@ -309,7 +316,7 @@ struct RecordFile::Impl {
       rc = SQLITE_OK;
       return it->second;
     }
-    return statement(cacheKey, selectSql(q, key, f, fullRow), rc);
+    return statement(cacheKey, selectSql(q, key, f, fullRow, batched), rc);
   }
 
   Value filterValue(const RowFilter::Condition& c) const {
@@ -355,13 +362,12 @@ struct RecordFile::Impl {
     return rc;
   }
 
-  // Runs the searches for the record next to the point. On SQLITE_ROW,
-  // *out is the statement standing on that row (the caller resets it).
-  int seek(bool forward, const RowFilter& f, bool fullRow, sqlite3_stmt** out) {
-    Query plan[2];
+  // The searches that find the records next to the point, nearest first;
+  // returns how many (0: none lies that way).
+  int searchPlan(bool forward, Query plan[2]) const {
     int steps = 0;
     switch (gap.kind) {
-      case GapKind::None: return SQLITE_DONE;
+      case GapKind::None: break;
       case GapKind::Start:
         if (forward) plan[steps++] = Query::First;
         break;
@@ -387,6 +393,14 @@ struct RecordFile::Impl {
         }
         break;
     }
+    return steps;
+  }
+
+  // Runs the searches for the record next to the point. On SQLITE_ROW,
+  // *out is the statement standing on that row (the caller resets it).
+  int seek(bool forward, const RowFilter& f, bool fullRow, sqlite3_stmt** out) {
+    Query plan[2];
+    const int steps = searchPlan(forward, plan);
     for (int i = 0; i < steps; ++i) {
       int rc = SQLITE_OK;
       sqlite3_stmt* st = selectStatement(plan[i], gap.key, f, fullRow, rc);
@@ -453,6 +467,18 @@ struct RecordFile::Impl {
       setError(33);
       return false;
     }
+    if (readAhead) {
+      const bool wantMemo = layout.memoSize > 0 && !memo.empty();
+      if (!ahead.serves(forward, f, wantMemo)) ahead.start(forward, f, wantMemo);
+      if (ahead.left() == 0 && !fillBatch()) return false;
+      if (ahead.left() == 0) {
+        setError(33);
+        return false;
+      }
+      handOut(rec, memo);
+      clearError();
+      return true;
+    }
     sqlite3_stmt* st = nullptr;
     const int rc = seek(forward, f, true, &st);
     if (rc == SQLITE_DONE) {
@@ -473,8 +499,119 @@ struct RecordFile::Impl {
     return true;
   }
 
+  // ---- read-ahead
+
+  // Reads the batch that follows the point, in the batch's direction and
+  // with its filter, in one read transaction. False with the error set.
+  bool fillBatch() {
+    Query plan[2];
+    const int searches = searchPlan(ahead.forward(), plan);
+    const auto& kf = keyFields(gap.key);
+    const int want = ahead.beginFill(static_cast<std::size_t>(layout.recordSize), kf.size());
+    if (searches == 0) return true;
+    const bool ownTransaction = !held && !batch;
+    int rc = ownTransaction ? execSql(db, "BEGIN") : SQLITE_OK;
+    bool badRow = false;
+    for (int i = 0; i < searches && rc == SQLITE_OK && !badRow && static_cast<int>(ahead.rows()) < want && !ahead.full();
+         ++i) {
+      sqlite3_stmt* st = selectStatement(plan[i], gap.key, ahead.filter(), true, rc, true);
+      if (!st) break;
+      StatementUse use(st);
+      rc = bindSelect(st, plan[i], ahead.filter(), gap.values, gap.pos);
+      if (rc == SQLITE_OK)
+        rc = sqlite3_bind_int64(st, sqlite3_bind_parameter_count(st), want - static_cast<int>(ahead.rows()));
+      while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::int64_t pos = 0;
+        if (!rowPosition(st, pos)) {
+          badRow = true;
+          break;
+        }
+        std::uint8_t* image = ahead.addRow(pos);
+        readRow(st, {image, static_cast<std::size_t>(layout.recordSize)}, {});
+        if (ahead.withMemo()) {
+          const int col = fieldCount() + 1;
+          const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
+          ahead.addMemo(p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col))) : std::string());
+        }
+        for (int field : kf) ahead.addKey(Value::fromColumn(st, 1 + field));
+        if (ahead.full()) break;
+        rc = SQLITE_OK;
+      }
+      if (rc == SQLITE_DONE || rc == SQLITE_ROW) rc = SQLITE_OK;
+    }
+    if (ownTransaction && execSql(db, rc == SQLITE_OK && !badRow ? "COMMIT" : "ROLLBACK") != SQLITE_OK)
+      execSql(db, "ROLLBACK");
+    if (badRow || rc != SQLITE_OK) {
+      if (!badRow) setSqliteError(db, rc, Doing::Read);
+      ahead.drop();
+      return false;
+    }
+    return true;
+  }
+
+  // The batch's next record into the caller's buffers; the point moves past it.
+  void handOut(Image rec, Memo memo) {
+    const std::size_t row = ahead.take();
+    std::memcpy(rec.data(), ahead.image(row), rec.size());
+    if (layout.memoSize > 0 && !memo.empty()) {
+      const std::string& text = ahead.memo(row);
+      const std::size_t n = std::min(text.size(), memo.size());
+      if (n) std::memcpy(memo.data(), text.data(), n);
+      std::memset(memo.data() + n, ' ', memo.size() - n);
+    }
+    const Value* k = ahead.keys(row);
+    gap.values.assign(k, k + keyFields(gap.key).size());
+    gap.pos = ahead.position(row);
+    gap.kind = ahead.forward() ? GapKind::After : GapKind::Before;
+    current = static_cast<RecPos>(gap.pos);
+  }
+
+  std::int64_t countBefore(int key, ImageView image) {
+    if (!requireKey(key) || !requireImage(image.size())) return -1;
+    std::vector<Value> values;
+    if (!keyValues(key, image, values)) return -1;
+    std::string names, marks;
+    for (int i : keyFields(key)) {
+      names += (names.empty() ? "" : ", ") + layout.fields[static_cast<std::size_t>(i)].name;
+      marks += marks.empty() ? "?" : ", ?";
+    }
+    int rc = SQLITE_OK;
+    sqlite3_stmt* total = statement("SELECT count(*) FROM " + layout.table, rc);
+    sqlite3_stmt* atOrAfter =
+        total ? statement("SELECT count(*) FROM " + layout.table + " INDEXED BY " + layout.keys[static_cast<std::size_t>(key)].name +
+                              " WHERE (" + names + ") >= (" + marks + ")",
+                          rc)
+              : nullptr;
+    if (!atOrAfter) {
+      setSqliteError(db, rc, Doing::Read);
+      return -1;
+    }
+    const bool ownTransaction = !held && !batch;
+    rc = ownTransaction ? execSql(db, "BEGIN") : SQLITE_OK;
+    std::int64_t counts[2] = {0, 0};
+    sqlite3_stmt* const queries[2] = {total, atOrAfter};
+    for (int i = 0; i < 2 && rc == SQLITE_OK; ++i) {
+      StatementUse use(queries[i]);
+      for (std::size_t v = 0; v < values.size() && rc == SQLITE_OK && i == 1; ++v)
+        rc = bindValue(queries[i], static_cast<int>(v) + 1, values[v]);
+      if (rc == SQLITE_OK) rc = sqlite3_step(queries[i]);
+      if (rc == SQLITE_ROW) {
+        counts[i] = sqlite3_column_int64(queries[i], 0);
+        rc = SQLITE_OK;
+      }
+    }
+    if (ownTransaction && execSql(db, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK") != SQLITE_OK) execSql(db, "ROLLBACK");
+    if (rc != SQLITE_OK) {
+      setSqliteError(db, rc, Doing::Read);
+      return -1;
+    }
+    clearError();
+    return counts[0] - counts[1];
+  }
+
   int skip(int n) {
     if (!requireOpen()) return 0;
+    ahead.drop();
     const bool forward = n > 0;
     const RowFilter none;
     int moved = 0;
@@ -499,6 +636,13 @@ struct RecordFile::Impl {
   // True when no record lies beyond the point in that direction.
   bool atEnd(bool forward) {
     if (!db || gap.kind == GapKind::None) return true;
+    if (readAhead && ahead.active() && ahead.forward() == forward) {
+      if (ahead.left() == 0 && !fillBatch()) return true;
+      if (ahead.left() > 0 || ahead.filter().empty()) {
+        clearError();
+        return ahead.left() == 0;
+      }
+    }
     sqlite3_stmt* st = nullptr;
     const int rc = seek(forward, RowFilter{}, false, &st);
     if (rc == SQLITE_ROW) {
@@ -517,6 +661,7 @@ struct RecordFile::Impl {
 
   bool setGap(int key, GapKind kind, ImageView image, std::int64_t pos, bool fromImage) {
     if (!requireKey(key)) return false;
+    ahead.drop();
     Gap g;
     g.kind = kind;
     g.key = key;
@@ -634,6 +779,7 @@ struct RecordFile::Impl {
 
   bool add(Image rec, MemoView memo) {
     if (!requireOpen() || !requireImage(rec.size())) return false;
+    ahead.drop();
     int rc = SQLITE_OK;
     sqlite3_stmt* st = statement("insert", insertSql(), rc);
     if (!st) {
@@ -667,6 +813,7 @@ struct RecordFile::Impl {
 
   bool put(Image rec, MemoView memo) {
     if (!requireOpen() || !requireImage(rec.size())) return false;
+    ahead.drop();
     if (current == 0) {
       setError(33);
       return false;
@@ -696,6 +843,7 @@ struct RecordFile::Impl {
 
   bool remove() {
     if (!requireOpen()) return false;
+    ahead.drop();
     if (current == 0) {
       setError(33);
       return false;
@@ -819,6 +967,7 @@ struct RecordFile::Impl {
   }
 
   bool rebuildKeys() {
+    ahead.drop();
     sqlite3* d = db;
     if (!d && connect(&d, false) != 0) return false;
     const bool inTransaction = held || batch;
@@ -908,6 +1057,16 @@ bool RecordFile::bof() {
   return guarded(true, [&] { return impl_->atEnd(false); });
 }
 
+void RecordFile::setReadAhead(bool on) {
+  impl_->readAhead = on;
+  impl_->ahead.drop();
+}
+bool RecordFile::readAhead() const { return impl_->readAhead; }
+
+std::int64_t RecordFile::countBefore(int key, ImageView image) {
+  return guarded(std::int64_t{-1}, [&] { return impl_->countBefore(key, image); });
+}
+
 bool RecordFile::getByKey(int key, ImageView keyImage, Image record, Memo memo) {
   return guarded(false, [&] {
     if (!impl_->requireKey(key) || !impl_->requireImage(keyImage.size()) || !impl_->requireImage(record.size()))
@@ -976,6 +1135,7 @@ std::int64_t RecordFile::count() {
 bool RecordFile::hold() {
   return guarded(false, [&] {
     if (!impl_->requireOpen()) return false;
+    impl_->ahead.drop();
     if (!impl_->held && !impl_->batch) {
       const int rc = execSql(impl_->db, "BEGIN IMMEDIATE");
       if (rc != SQLITE_OK) {
@@ -991,6 +1151,7 @@ bool RecordFile::hold() {
 
 bool RecordFile::release() {
   return guarded(false, [&] {
+    impl_->ahead.drop();
     if (impl_->held && !impl_->batch) {
       const int rc = execSql(impl_->db, "COMMIT");
       impl_->held = false;
@@ -1020,6 +1181,7 @@ bool RecordFile::remove() {
 bool RecordFile::beginBatch() {
   return guarded(false, [&] {
     if (!impl_->requireOpen()) return false;
+    impl_->ahead.drop();
     if (!impl_->batch) {
       if (!impl_->held) {
         const int rc = execSql(impl_->db, "BEGIN IMMEDIATE");
@@ -1039,6 +1201,7 @@ bool RecordFile::beginBatch() {
 bool RecordFile::commitBatch() {
   return guarded(false, [&] {
     if (!impl_->requireOpen()) return false;
+    impl_->ahead.drop();
     if (impl_->batch) {
       impl_->batch = false;
       const int rc = execSql(impl_->db, "COMMIT");

@@ -85,6 +85,41 @@
 // an index for that filter and key (FilteredIndexDesc) only the matching
 // records are touched at all.
 //
+// Read-ahead. With setReadAhead(true), next() and previous() read the
+// records beyond the point in batches (64 rows first, then twice as many
+// each time up to 4096), each batch by one search in one read transaction,
+// and hand them out one at a time: a long walk in key order costs a search
+// per batch instead of one per record. It is off after open(); the lists
+// leave it off, so each of their steps sees the file as it is at that step.
+// What a read-ahead sequence sees:
+//   - A batch is a snapshot of the records that followed the point at the
+//     moment it was read. A record that another process adds within the
+//     stretch of the key a batch covers after that moment is not seen; one
+//     it deletes or changes there is still handed out as it was. The next
+//     batch starts just after the last record handed out, as a plain step
+//     would, so a record that stays in place throughout a walk is read
+//     exactly once, in key order, and records added beyond the batches read
+//     so far are seen.
+//   - The point stays exact: it is always just after (next) or just before
+//     (previous) the last record handed out, so position(), eof(), bof(),
+//     skip() and the set...() calls mean what they mean without read-ahead.
+//   - Positioning (set...(), skip()), a write of this process (add, put,
+//     remove), hold(), release(), a bulk load, a change of direction or of
+//     filter, and turning read-ahead off drop the rest of the batch: the next
+//     step searches afresh from the point and sees the file as it is then.
+//     Direct reads (getByKey, getByPosition) leave the batch alone.
+//   - eof() after next() (bof() after previous()) answers from the batch
+//     while records are left in it, without a search; once it is used up,
+//     the test reads the next batch, which the following step hands out.
+//
+// Counting before a value. countBefore(key, image) counts the records whose
+// key value is below the image's (record positions play no part) through
+// the key's index, without reading any record: the count of the file less
+// the records at or after the value, in one read transaction. A walk that
+// starts at a value can so account for the records before it; the work of
+// the count follows the records at or after the value, which that walk
+// reads anyway.
+//
 // Holding. hold() marks the file's current record as held by this process:
 // it starts a write transaction, waiting up to the wait limit for another
 // process's hold to end (43 after that). Everything until the next add, put,
@@ -107,6 +142,7 @@ class RowFilter {
     int field;
     double number = 0;  // REAL fields
     std::string text;   // STRING fields: compared blank-filled to the field width
+    bool operator==(const Condition&) const = default;
   };
   RowFilter& equal(int field, std::string_view text) {
     conditions_.push_back({field, 0, std::string(text)});
@@ -118,6 +154,7 @@ class RowFilter {
   }
   bool empty() const { return conditions_.empty(); }
   const std::vector<Condition>& conditions() const { return conditions_; }
+  bool operator==(const RowFilter&) const = default;
 
  private:
   std::vector<Condition> conditions_;
@@ -164,6 +201,11 @@ class RecordFile {
   // No record after / before the point (a sequence not set counts as both).
   bool eof();
   bool bof();
+  // Batched reading for long walks in key order (see above).
+  void setReadAhead(bool on);
+  bool readAhead() const;
+  // Records whose key value is below the image's; -1 on failure.
+  std::int64_t countBefore(int key, ImageView image);
 
   // Direct reads; they set the current record (none when nothing is found)
   // but leave the point alone.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/error.h"
@@ -83,6 +84,30 @@ TEST_F(DataFiles, APageOfOpenAssignmentsInDateOrder) {
   ASSERT_TRUE(TRACK_FILE.setAfter(TRA_SUPER_KEY));
   ASSERT_TRUE(TRACK_FILE.previous());
   EXPECT_EQ(TRA.DOC_NUMBER, 1);
+}
+
+TEST_F(DataFiles, AReportWalkFromADateCountsTheRecordsBeforeItAndReadsAheadWithMemos) {
+  for (double date : {70001, 70005, 70003, 70003, 70009, 70002}) {
+    TRACK_FILE.clearBuffer();
+    TRA.DATE = date;
+    TRA.DOC_NUMBER = date - 70000;
+    TRA_MEMO = "notes for " + std::to_string(static_cast<int>(date));
+    ASSERT_TRUE(TRACK_FILE.add()) << errorText();
+  }
+  TRACK_FILE.clearBuffer(ClearTo::Low);
+  TRA.DATE = 70003;
+  EXPECT_EQ(TRACK_FILE.countBefore(TRA_SUPER_KEY), 2);
+  EXPECT_EQ(TRACK_FILE.countBefore(CLI_NAMES2), -1);
+  EXPECT_EQ(errorCode(), 56);
+
+  TRACK_FILE.setReadAhead(true);
+  ASSERT_TRUE(TRACK_FILE.setBefore(TRA_SUPER_KEY));
+  std::vector<std::string> read;
+  while (!TRACK_FILE.eof() && TRACK_FILE.next())
+    read.push_back(std::to_string(static_cast<int>(TRA.DATE)) + " " + std::string(TRA_MEMO.trimmedView()));
+  EXPECT_EQ(read, (std::vector<std::string>{"70003 notes for 70003", "70003 notes for 70003", "70005 notes for 70005",
+                                             "70009 notes for 70009"}));
+  TRACK_FILE.setReadAhead(false);
 }
 
 TEST_F(DataFiles, ReadByKeyValueInTheBuffer) {
