@@ -1,3 +1,106 @@
-#include "reports/deskprnt.h"
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
 
-int main() { return dw::runDeskprnt(); }
+#include "reports/cli/command_line_report.h"
+#include "reports/deskprnt.h"
+#include "reports/export/csv_export.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: deskprnt\n"
+    "       deskprnt --report clients|date|problems|trcodes|time [--output FILE]\n"
+    "       deskprnt --export track|clients|trcodes [--output FILE]\n"
+    "       deskprnt --help | --version\n";
+
+constexpr const char* kHelp =
+    "Without options, shows the Reports menu on this terminal. The data files\n"
+    "are those of the current directory.\n"
+    "\n"
+    "  --report NAME    write a report as the menu writes it to a disk file:\n"
+    "                   clients, date, problems, trcodes or time\n"
+    "  --export FILE    write a data file as CSV (UTF-8, CRLF line ends):\n"
+    "                   track, clients or trcodes\n"
+    "  --output FILE    where to write; \"-\" or no --output: standard output;\n"
+    "                   a report to \"+FILE\" is added to the end of FILE\n"
+    "  --help           show this text and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "Exit status: 0 done, 1 the output could not be made, 2 wrong options.\n"
+    "See deskprnt(1) for details.\n";
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> report;
+  std::optional<std::string> exportFile;
+  std::optional<std::string> output;
+};
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "deskprnt: %s\n%s", message.c_str(), kUsage);
+  return 2;
+}
+
+// Parses argv into `opt`; returns 0, or 2 after telling the user what is wrong.
+int parse(int argc, char** argv, Options& opt) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    std::string_view name = arg;
+    std::optional<std::string> value;
+    if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = std::string(arg.substr(eq + 1));
+    }
+    auto takeValue = [&](std::optional<std::string>& into) {
+      if (into) return usageError("option '" + std::string(name) + "' given twice");
+      if (!value) {
+        if (i + 1 >= argc) return usageError("option '" + std::string(name) + "' needs a value");
+        value = argv[++i];
+      }
+      into = std::move(value);
+      return 0;
+    };
+    if (name == "--help" && !value) {
+      opt.help = true;
+    } else if (name == "--version" && !value) {
+      opt.version = true;
+    } else if (name == "--report") {
+      if (int rc = takeValue(opt.report)) return rc;
+    } else if (name == "--export") {
+      if (int rc = takeValue(opt.exportFile)) return rc;
+    } else if (name == "--output") {
+      if (int rc = takeValue(opt.output)) return rc;
+    } else if (arg.starts_with("-") && arg != "-") {
+      return usageError("unknown option '" + std::string(arg) + "'");
+    } else {
+      return usageError("unexpected argument '" + std::string(arg) + "'");
+    }
+  }
+  if (opt.report && opt.exportFile) return usageError("--report and --export cannot be combined");
+  if (opt.output && !opt.report && !opt.exportFile) return usageError("--output goes with --report or --export");
+  if (opt.exportFile && !dw::isExportName(*opt.exportFile))
+    return usageError("no file '" + *opt.exportFile + "' to export (track, clients or trcodes)");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 1) return dw::runDeskprnt();
+  Options opt;
+  if (int rc = parse(argc, argv, opt)) return rc;
+  if (opt.help) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (opt.version) {
+    std::fputs("deskprnt " DESK_VERSION "\n", stdout);
+    return 0;
+  }
+  if (opt.report) return dw::runCommandLineReport(*opt.report, opt.output.value_or("-"));
+  return dw::runCsvExport(*opt.exportFile, opt.output.value_or("-"));
+}
