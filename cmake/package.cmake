@@ -19,17 +19,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-# The first line is the synopsis; the rest, one space in, the long text.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Deskwatch records the problems reported to a support desk as assignments
- (date, network, document number, priority, customer, trouble code,
- problem, solution, time taken and a free-text explanation), together with
- the clients and the trouble codes. Several people work on the same data
- at once; a record changed meanwhile at another station is detected when
- it is saved.
- .
- deskmain is the keyboard-driven tracking program; deskprnt prints five
- reports to a printer, a file or an on-screen viewer, and runs them or
- exports the data as CSV from scripts and cron without a terminal.")
+# CPack puts the summary in front as the synopsis and indents these lines;
+# an empty line separates paragraphs.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Deskwatch records the problems reported to a support desk as assignments
+(date, network, document number, priority, customer, trouble code,
+problem, solution, time taken and a free-text explanation), together with
+the clients and the trouble codes. Several people work on the same data
+at once; a record changed meanwhile at another station is detected when
+it is saved.
+
+deskmain is the keyboard-driven tracking program; deskprnt prints five
+reports to a printer, a file or an on-screen viewer, and also runs them,
+or exports the data as CSV, from scripts and cron without a terminal.")
 
 include(CPack)
