@@ -6,6 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/error.h"
 #include "platform/io_fault.h"
 #include "platform/textfile.h"
@@ -125,31 +129,84 @@ std::int64_t LineFile::markFrom(std::int64_t offset) {
   return markAt_;
 }
 
-void LineFile::classify(const unsigned char* begin, const unsigned char* end, LineSpan& span) {
-  // Carriage returns at either end change nothing: the column is back at the
-  // start before the first character, and nothing is written after the last.
-  const unsigned char* s = begin;
-  const unsigned char* e = end;
-  while (s < e && *s == kCarriageReturn) ++s;
-  while (e > s && e[-1] == kCarriageReturn) --e;
-  if (s < e && std::memchr(s, kCarriageReturn, static_cast<std::size_t>(e - s))) {
-    // Overwritten columns: build the line as the assembler does.
+namespace {
+
+// Success leaves the last error at 0; setting it afresh for every line would
+// cost more than the line itself.
+inline void succeeded() {
+  if (errorCode() != 0) clearError();
+}
+
+// The first carriage return or line feed in [p, stop), or stop.
+const unsigned char* findBreak(const unsigned char* p, const unsigned char* stop) {
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8(static_cast<char>(kLineFeed));
+  const __m128i ret = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
+  for (; stop - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, feed), _mm_cmpeq_epi8(v, ret)));
+    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  while (p < stop && *p != kLineFeed && *p != kCarriageReturn) ++p;
+  return p;
+}
+
+}  // namespace
+
+bool LineFile::lineInBlock(std::int64_t offset, LineSpan& span) {
+  const auto available = static_cast<std::size_t>(blockEnd() - offset);
+  const unsigned char* begin = block_.data() + (offset - blockStart_);
+  if (available == 0 || *begin == kEndOfFileMark) {
+    span.atEnd = true;
+    span.taken = 0;
+    span.blank = true;
+    return true;
+  }
+  // The end-of-file mark ends the line, and the file, wherever it stands.
+  const std::int64_t mark = markFrom(offset);
+  const bool markInBlock = mark < blockEnd();
+  const unsigned char* stop = begin + (mark - offset);
+
+  // Carriage returns before the first character change nothing; nor do
+  // those right before the line feed. One anywhere else makes what follows
+  // overwrite the line from its start, and the line is built as the
+  // assembler builds it.
+  const unsigned char* text = begin;
+  while (text < stop && *text == kCarriageReturn) ++text;
+  const unsigned char* textEnd = findBreak(text, stop);
+  const unsigned char* feed = textEnd;  // the line feed, or stop
+  bool overwritten = false;
+  if (feed < stop && *feed == kCarriageReturn) {
+    while (feed < stop && *feed == kCarriageReturn) ++feed;
+    if (feed < stop && *feed != kLineFeed) {
+      overwritten = true;
+      const void* f = std::memchr(feed, kLineFeed, static_cast<std::size_t>(stop - feed));
+      feed = f ? static_cast<const unsigned char*>(f) : stop;
+    }
+  }
+  if (feed == stop && !markInBlock && !blockIsTail_) return false;  // it goes on past the block
+
+  span.atEnd = false;
+  span.taken = (feed - begin) + (feed < stop ? 1 : 0);
+  if (overwritten) {
     LineAssembler a;
-    for (const unsigned char* p = begin; p < end; ++p) a.feed(*p);
+    for (const unsigned char* p = begin; p < feed; ++p) a.feed(*p);
     built_ = a.line();
     lastBuilt_ = true;
     span.blank = blankLine(built_);
-    return;
+    return true;
   }
   lastBuilt_ = false;
-  lastBytes_ = s;
-  lastLength_ = std::min(static_cast<std::size_t>(e - s), kTextLineWidth);
+  lastBytes_ = text;
+  lastLength_ = std::min(static_cast<std::size_t>(textEnd - text), kTextLineWidth);
   span.blank = true;
   for (std::size_t i = 0; i < lastLength_; ++i)
-    if (s[i] != ' ') {
+    if (text[i] != ' ') {
       span.blank = false;
       break;
     }
+  return true;
 }
 
 bool LineFile::scanLine(std::int64_t pos, LineSpan& span) {
@@ -160,7 +217,7 @@ bool LineFile::scanLine(std::int64_t pos, LineSpan& span) {
   }
   if (pos < 1) {
     span.atEnd = true;
-    clearError();
+    succeeded();
     return true;
   }
   const std::int64_t offset = pos - 1;
@@ -168,40 +225,31 @@ bool LineFile::scanLine(std::int64_t pos, LineSpan& span) {
   // Anywhere else is a jump: a small read, so showing a page costs little.
   const bool run = blockLen_ > 0 && offset >= blockStart_ && offset <= blockEnd();
   if (!holds(offset) && !load(offset, run ? runBlock_ : jumpBlock_)) return false;
-  auto available = static_cast<std::size_t>(blockEnd() - offset);
-  const unsigned char* begin = block_.data() + (offset - blockStart_);
-  if (available == 0 || *begin == kEndOfFileMark) {
-    span.atEnd = true;
-    clearError();
-    return true;
-  }
-  auto* feed = static_cast<const unsigned char*>(std::memchr(begin, kLineFeed, available));
-  if (!feed && !blockIsTail_) {
+  if (!lineInBlock(offset, span)) {
     // The line runs past the block: read again from its start, unless the
     // block already is a large one that starts there.
-    if (blockStart_ != offset || blockLen_ < runBlock_) {
-      if (!load(offset, runBlock_)) return false;
-      available = blockLen_;
-      begin = block_.data();
-      feed = static_cast<const unsigned char*>(std::memchr(begin, kLineFeed, available));
-    }
-    if (!feed && !blockIsTail_) return scanLongLine(offset, span);
-    if (available == 0) {
-      span.atEnd = true;
-      clearError();
-      return true;
-    }
+    if (blockStart_ == offset && blockLen_ >= runBlock_) return scanLongLine(offset, span);
+    if (!load(offset, runBlock_)) return false;
+    if (!lineInBlock(offset, span)) return scanLongLine(offset, span);
   }
-  const unsigned char* end = feed ? feed : begin + available;
-  const std::int64_t mark = markFrom(offset);
-  if (mark < offset + (end - begin)) {
-    end = begin + (mark - offset);
-    span.taken = mark - offset;
-  } else {
-    span.taken = (end - begin) + (feed ? 1 : 0);
+  succeeded();
+  return true;
+}
+
+bool LineFile::scanRun(std::int64_t pos, LineSpan* spans, std::size_t max, std::size_t& count) {
+  count = 0;
+  if (max == 0) {
+    succeeded();
+    return true;
   }
-  classify(begin, end, span);
-  clearError();
+  if (!scanLine(pos, spans[0])) return false;
+  count = 1;
+  std::int64_t offset = pos - 1 + spans[0].taken;
+  while (count < max && !spans[count - 1].atEnd && offset >= blockStart_ && offset < blockEnd()) {
+    if (!lineInBlock(offset, spans[count])) break;  // the next call reads on
+    offset += spans[count].taken;
+    ++count;
+  }
   return true;
 }
 
@@ -350,7 +398,7 @@ bool RecordIndexFile::read(std::int32_t n, std::int32_t& value) {
   }
   if (n > written_) {
     value = pending_[static_cast<std::size_t>(n - written_ - 1)];
-    clearError();
+    succeeded();
     return true;
   }
   const auto inChunk = static_cast<std::size_t>(n - chunkFirst_);
@@ -368,7 +416,7 @@ bool RecordIndexFile::read(std::int32_t n, std::int32_t& value) {
     chunkFirst_ = first;
   }
   value = chunk_[static_cast<std::size_t>(n - chunkFirst_)];
-  clearError();
+  succeeded();
   return true;
 }
 
@@ -380,7 +428,7 @@ bool RecordIndexFile::add(std::int32_t value) {
   if (pending_.size() >= kBatch && !flush()) return false;
   pending_.push_back(value);
   ++records_;
-  clearError();
+  succeeded();
   return true;
 }
 
@@ -390,7 +438,7 @@ bool RecordIndexFile::flush() {
     return false;
   }
   if (pending_.empty()) {
-    clearError();
+    succeeded();
     return true;
   }
   std::vector<unsigned char> bytes(pending_.size() * 4);

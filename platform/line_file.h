@@ -78,8 +78,13 @@ class LineFile {
   // Locates the line that starts at `pos` without building it. Returns false
   // on a failure.
   bool scanLine(std::int64_t pos, LineSpan& span);
-  // The line that scanLine located last, as the viewer holds it. Only valid
-  // right after a scanLine that found a line.
+  // Locates up to `max` lines in order from `pos` on (at least one), as many
+  // as the block in memory holds, into `spans`; `count` is how many. The last
+  // may be the end. Numbering a whole file this way costs a few large reads
+  // and one vector scan per line.
+  bool scanRun(std::int64_t pos, LineSpan* spans, std::size_t max, std::size_t& count);
+  // The line that scanLine or scanRun located last, as the viewer holds it.
+  // Only valid right after the scan, when it found a line.
   void lastLine(TextLine& line) const;
 
   // Whether a line starts at `pos`: false when no byte is there or the byte
@@ -103,9 +108,11 @@ class LineFile {
   // Offset of the first end-of-file mark in the block at or after `offset`
   // (the block's end when there is none).
   std::int64_t markFrom(std::int64_t offset);
+  // Locates the line at `offset` in the block; false when it runs on past
+  // the block's end.
+  bool lineInBlock(std::int64_t offset, LineSpan& span);
   // A line that does not fit in the large block: built byte by byte.
   bool scanLongLine(std::int64_t offset, LineSpan& span);
-  void classify(const unsigned char* begin, const unsigned char* end, LineSpan& span);
 
   std::size_t jumpBlock_, runBlock_;
   int fd_ = -1;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/chkerr.h"
 #include "common/cp437.h"
@@ -238,6 +239,10 @@ class Viewer {
       if (!buffers_.add(empty)) break;
     }
     if (buffers_.count() == 0) return false;
+    // The table never grows or shrinks while the viewer runs, so its entries
+    // stay where they are: looking for a line need not go through it.
+    entries_.clear();
+    for (std::size_t i = 1; i <= buffers_.count(); ++i) entries_.push_back(buffers_.at(i));
     lastRequested_ = 0;
     nextSlot_ = 1;
     return true;
@@ -282,6 +287,7 @@ class Viewer {
     index_.closeAndDelete();
     if (shutdownStep_ != 0) cancelShutdown(shutdownStep_);
     shutdownStep_ = 0;
+    entries_.clear();
     buffers_.clear();
   }
 
@@ -323,31 +329,32 @@ class Viewer {
     }
     if (allRead_) return false;
     if (n - linesIndexed_ > kLongRead) screen().flush();
-    LineSpan span;
     while (linesIndexed_ < n) {
-      // Line starts are kept as 32-bit positions; a report never comes near
-      // that, so what lies beyond is taken as the end.
-      if (nextPosition_ > std::numeric_limits<std::int32_t>::max()) {
-        allRead_ = true;
-        return false;
+      // Never more lines at once than are still to be numbered, so the line
+      // asked for is always the last one scanned.
+      const auto want = static_cast<std::size_t>(
+          std::clamp<std::int64_t>(std::int64_t{n} - linesIndexed_, 1, static_cast<std::int64_t>(spans_.size())));
+      std::size_t got = 0;
+      if (!file_.scanRun(nextPosition_, spans_.data(), want, got)) CHKERR("VIEW_/607");
+      for (std::size_t i = 0; i < got; ++i) {
+        const LineSpan& span = spans_[i];
+        // Line starts are kept as 32-bit positions; a report never comes
+        // near that, so what lies beyond is taken as the end.
+        if (span.atEnd || nextPosition_ > std::numeric_limits<std::int32_t>::max()) {
+          allRead_ = true;
+          return false;
+        }
+        const std::int64_t start = nextPosition_;
+        nextPosition_ = start + span.taken;
+        if (span.blank) {
+          if (blankRun_ == 2) continue;
+          ++blankRun_;
+        } else {
+          blankRun_ = 0;
+        }
+        ++linesIndexed_;
+        if (!index_.add(static_cast<std::int32_t>(start))) CHKERR("VIEW_/620");
       }
-      const std::int64_t start = nextPosition_;
-      file_.scanLine(start, span);
-      CHKERR("VIEW_/607");
-      if (span.atEnd) {
-        allRead_ = true;
-        return false;
-      }
-      nextPosition_ = start + span.taken;
-      if (span.blank) {
-        if (blankRun_ == 2) continue;
-        ++blankRun_;
-      } else {
-        blankRun_ = 0;
-      }
-      ++linesIndexed_;
-      index_.add(static_cast<std::int32_t>(start));
-      CHKERR("VIEW_/620");
     }
     // Only the line asked for is built; those passed on the way are numbered.
     file_.lastLine(out);
@@ -381,15 +388,11 @@ class Viewer {
   // holds the same text for it, so the one that gave the last line is asked
   // first: lines are mostly wanted in order.
   const PageBuffer* bufferHolding(std::int32_t n) {
-    if (hint_ >= 1 && hint_ <= buffers_.count()) {
-      const PageBuffer* b = buffers_.at(hint_);
-      if (holds(*b, n)) return b;
-    }
-    for (std::size_t i = 1; i <= buffers_.count(); ++i) {
-      const PageBuffer* b = buffers_.at(i);
-      if (holds(*b, n)) {
+    if (hint_ < entries_.size() && holds(*entries_[hint_], n)) return entries_[hint_];
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (holds(*entries_[i], n)) {
         hint_ = i;
-        return b;
+        return entries_[i];
       }
     }
     return nullptr;
@@ -404,8 +407,8 @@ class Viewer {
     const std::int32_t pageStart = n > lastRequested_ ? n : (n >= kPageLines ? n - (kPageLines - 1) : 1);
     lastRequested_ = n;
     const std::size_t slot = fillSlot(pageStart);
-    const PageBuffer* b = buffers_.at(slot);
-    hint_ = slot;
+    const PageBuffer* b = entries_[slot - 1];
+    hint_ = slot - 1;
     if (b->count == 0 || n > b->firstLine + b->count - 1) return false;
     // Taken before reading ahead: with fewer than four buffers the read-ahead
     // comes round to this slot.
@@ -604,7 +607,9 @@ class Viewer {
   FieldWindow* window_ = nullptr;
   static constexpr std::string_view kUnknownMessage{"\x01"};
   std::string messageShown_{kUnknownMessage};
-  std::size_t hint_ = 0;
+  std::vector<const PageBuffer*> entries_;  // the table's entries, in table order
+  std::size_t hint_ = 0;                    // index into entries_ of the last buffer used
+  std::array<LineSpan, 512> spans_;         // lines being numbered
 
   std::int32_t topLine_ = 1;
   std::int32_t bottomLine_ = 0;
