@@ -1,9 +1,12 @@
 #pragma once
 // Test data for the benchmarks: N assignments with random dates over ten
 // years, a given share of them open (FIXED = "NO"), and clients and trouble
-// codes in proportion, written through the engine in batches. Data sets are
-// kept under $DESK_BENCH_DIR (default /tmp/deskwatch-bench), one folder per
-// size and open share, and reused by later runs.
+// codes in proportion, written through the engine in batches. The ten years
+// end on a fixed day in 2022 (the lists do not care which) or today (the
+// reports select the last 14 days: about 14 in 3,650 assignments, 0.4 %, as
+// at a real desk). Data sets are kept under $DESK_BENCH_DIR (default
+// /tmp/deskwatch-bench), one folder per size, open share and last day, and
+// reused by later runs.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/date.h"
 #include "platform/engine/record_file.h"
 #include "platform/error.h"
 #include "records/client_record.h"
@@ -24,6 +28,11 @@
 namespace dw::bench {
 
 constexpr double kToday = 81000;  // a day in 2022; dates go back ten years from it
+constexpr int kDays = 3650;
+
+// Where the ten years of assignment dates end.
+enum class Dating { Fixed, UpToToday };
+inline double lastDay(Dating d) { return d == Dating::Fixed ? kToday : static_cast<double>(todayDayNumber()); }
 constexpr int kBatch = 10000;
 
 inline long envLong(const char* name, long fallback) {
@@ -45,7 +54,7 @@ inline std::span<const std::uint8_t> bytes(const std::string& s) {
 
 // Fills the three files in `dir` (created if missing). Returns false on a
 // failure, with the engine's error text printed.
-inline bool generate(const std::string& dir, long n, int openPercent, unsigned seed = 1) {
+inline bool generate(const std::string& dir, long n, int openPercent, unsigned seed = 1, double lastDate = kToday) {
   std::mt19937_64 rng(seed);
   auto pick = [&](long lo, long hi) { return lo + static_cast<long>(rng() % static_cast<unsigned long>(hi - lo + 1)); };
   const long clients = std::max(10L, n / 100);
@@ -93,7 +102,7 @@ inline bool generate(const std::string& dir, long n, int openPercent, unsigned s
     if (!f.create() || !f.open() || !f.beginBatch()) return fail("TRACK");
     for (long i = 0; i < n; ++i) {
       TrackRecord r;
-      r.DATE = kToday - static_cast<double>(pick(0, 3650));
+      r.DATE = lastDate - static_cast<double>(pick(0, kDays));
       r.DOC_NUMBER = static_cast<double>(pick(1, 9999));
       r.LAN = static_cast<double>(pick(1, 20));
       r.PRIORITY = static_cast<double>(pick(1, 9));
@@ -121,8 +130,10 @@ inline bool generate(const std::string& dir, long n, int openPercent, unsigned s
 }
 
 // The folder of a data set, generated on first use.
-inline std::string ensureData(long n, int openPercent) {
-  const std::string dir = benchRoot() + "/n" + std::to_string(n) + "-open" + std::to_string(openPercent);
+inline std::string ensureData(long n, int openPercent, Dating dating = Dating::Fixed) {
+  const double last = lastDay(dating);
+  std::string dir = benchRoot() + "/n" + std::to_string(n) + "-open" + std::to_string(openPercent);
+  if (dating == Dating::UpToToday) dir += "-to" + std::to_string(static_cast<long>(last));
   const std::string done = dir + "/complete";
   struct stat st {};
   if (::stat(done.c_str(), &st) == 0) return dir;
@@ -131,7 +142,7 @@ inline std::string ensureData(long n, int openPercent) {
   for (const char* f : {"/TRACK.DAT", "/CLIENTS.DAT", "/TRCODE.DAT"}) std::remove((dir + f).c_str());
   const auto t0 = std::chrono::steady_clock::now();
   std::fprintf(stderr, "generating %ld assignments (%d%% open) in %s ...\n", n, openPercent, dir.c_str());
-  if (!generate(dir, n, openPercent)) std::exit(1);
+  if (!generate(dir, n, openPercent, 1, last)) std::exit(1);
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   std::fprintf(stderr, "generated in %.1f s (%.0f records/s)\n", s, static_cast<double>(n) / s);
   if (FILE* f = std::fopen(done.c_str(), "w")) std::fclose(f);

@@ -1,21 +1,31 @@
 // Fills TRACK.DAT, CLIENTS.DAT and TRCODE.DAT in the current directory:
-//   bench_generate [N [open-percent]]     (N also from $DESK_BENCH_N)
-// The files must not exist yet (creating never replaces a file).
+//   bench_generate [--up-to-today] [N [open-percent]]     (N also from $DESK_BENCH_N)
+// Assignment dates spread over ten years ending on a fixed day in 2022, or
+// with --up-to-today ending today, so that the reports of the last 14 days
+// select about 0.4 % of them. The files must not exist yet (creating never
+// replaces a file).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "bench/bench_data.h"
 
 int main(int argc, char** argv) {
-  const long n = argc > 1 ? std::strtol(argv[1], nullptr, 10) : dw::bench::benchN();
-  const int open = argc > 2 ? std::atoi(argv[2]) : 33;
-  if (n < 0 || open < 0 || open > 100) {
-    std::fprintf(stderr, "usage: %s [N [open-percent]]\n", argv[0]);
+  auto dating = dw::bench::Dating::Fixed;
+  int first = 1;
+  if (argc > 1 && std::strcmp(argv[1], "--up-to-today") == 0) {
+    dating = dw::bench::Dating::UpToToday;
+    first = 2;
+  }
+  const long n = argc > first ? std::strtol(argv[first], nullptr, 10) : dw::bench::benchN();
+  const int open = argc > first + 1 ? std::atoi(argv[first + 1]) : 33;
+  if (n < 0 || open < 0 || open > 100 || argc > first + 2) {
+    std::fprintf(stderr, "usage: %s [--up-to-today] [N [open-percent]]\n", argv[0]);
     return 2;
   }
   const auto t0 = std::chrono::steady_clock::now();
-  if (!dw::bench::generate(".", n, open)) return 1;
+  if (!dw::bench::generate(".", n, open, 1, dw::bench::lastDay(dating))) return 1;
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   std::printf("%ld assignments (%d%% open) in %.1f s: %.0f records/s\n", n, open, s, static_cast<double>(n) / s);
   return 0;
