@@ -107,6 +107,7 @@ class ExportRun {
       return 1;
     }
     const int rc = write();
+    file.setReadAhead(false);
     file.close();
     return rc;
   }
@@ -137,6 +138,8 @@ class ExportRun {
     std::vector<std::string> row;
     what_.header(row);
     csv::appendRow(chunk, row);
+    // One pass over the whole file: batches of rows per search.
+    file.setReadAhead(true);
     if (!file.setStart(what_.key)) {
       why = file.fileName() + ": " + lastError();
       return false;
