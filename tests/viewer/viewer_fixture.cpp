@@ -5,6 +5,7 @@
 #include "common/globals.h"
 #include "common/shutdown.h"
 #include "platform/error.h"
+#include "platform/io_fault.h"
 #include "platform/keys.h"
 #include "reports/device/getdevice.h"
 #include "reports/viewer/view.h"
@@ -16,7 +17,9 @@ std::vector<TempFile> viewerTempFiles() {
   std::vector<TempFile> found;
   for (const auto& e : std::filesystem::directory_iterator(std::filesystem::current_path())) {
     const std::string n = e.path().filename().string();
-    if (std::regex_match(n, name)) found.push_back({n, std::filesystem::file_size(e.path())});
+    std::error_code ec;  // a link planted under such a name may lead nowhere
+    const std::uintmax_t size = std::filesystem::file_size(e.path(), ec);
+    if (std::regex_match(n, name)) found.push_back({n, ec ? 0 : size});
   }
   return found;
 }
@@ -31,10 +34,14 @@ void ViewerTest::SetUp() {
   clearShutdownSteps();
   clearError();
   resetViewerSearch();
+  setIoFaultHook({});
+  setViewerIndexNames({});
   DEVICE_MESSAGE = "";
 }
 
 void ViewerTest::TearDown() {
+  setIoFaultHook({});
+  setViewerIndexNames({});
   screen().setBackend(nullptr);
   screen().reset();
   resetCommonGlobals();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -24,10 +25,15 @@ std::vector<TempFile> viewerTempFiles();
 class ViewerBackend : public RecordingBackend {
  public:
   int readKey(int timeoutMs) override {
-    if (timeoutMs < 0) tempsAtKeyWait.push_back(viewerTempFiles());
+    if (timeoutMs < 0) {
+      tempsAtKeyWait.push_back(viewerTempFiles());
+      if (atWait) atWait(static_cast<int>(tempsAtKeyWait.size()) - 1);
+    }
     return RecordingBackend::readKey(timeoutMs);
   }
   std::vector<std::vector<TempFile>> tempsAtKeyWait;
+  // Called at every wait for a key with its number (0 for the first).
+  std::function<void(int)> atWait;
 };
 
 class ViewerTest : public ::testing::Test {
