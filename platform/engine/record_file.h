@@ -8,18 +8,25 @@
 
 #include "platform/engine/layout.h"
 
-// The record engine: one data file, kept as an SQLite database, used by
-// several processes at once. It works on record images (the exact bytes of a
-// record buffer) and on a memo buffer; the records layer turns images into
-// the typed record buffers of the programs.
+// The record engine: one data file, used by several processes at once. It
+// works on record images (the exact bytes of a record buffer) and on a memo
+// buffer; the records layer turns images into the typed record buffers of
+// the programs.
+//
+// Two engines keep the files behind this one contract (engine_choice.h):
+// SQLite files in the current directory (sqlite/sqlite_record_store.h:
+// stations on the host that holds the directory), or tables in a PostgreSQL
+// database named by DESK_DATABASE (pg/pg_record_store.h: stations on any
+// machine; its own codes for a server that is away are listed there). What
+// follows holds for both unless it names one.
 //
 // Every operation sets the last error (platform/error.h): 0 on success,
 // otherwise a code of the error table. Operations that can fail return
 // false on failure. Codes the engine gives:
 //    2 FILE NOT FOUND            open: no such data file
 //    4 TOO MANY OPEN FILES, 5 ACCESS DENIED, 3 PATH NOT FOUND: the host refused
-//   27 DATA FILE DOES NOT MATCH PROGRAM  open: an SQLite database that is not
-//                                one of our files for this layout
+//   27 DATA FILE DOES NOT MATCH PROGRAM  open: an SQLite database (a table)
+//                                that is not one of our files for this layout
 //   36 INVALID DATA FILE         open: not an SQLite database at all; any
 //                                operation: the database is damaged
 //   46 KEY FILE MUST BE REBUILT  open: an index of a key is missing or not
@@ -40,13 +47,14 @@
 //   32 FILE IS ALREADY LOCKED    a write or read waited past the wait limit
 //   14 with "DISK FULL" / "DISK I/O ERROR", 8 INSUFFICIENT MEMORY
 //
-// Files. Opening never reads the whole file: it checks the first bytes, the
-// schema and a tiny identity table, so it takes the same time for ten records
-// as for a million. A file that is not ours is never written, converted or
+// Files. Opening never reads the whole file: it checks the first bytes (of
+// an SQLite file), the schema and a tiny identity table, so it takes the
+// same time for ten records as for a million. A file that is not ours is never written, converted or
 // recovered: it stays byte for byte as it was.
 //
-// Record positions are the table's row ids: 1, 2, 3, ... in the order of
-// adding, never reused after a deletion, stable while the record lives.
+// Record positions are the table's row ids (identity column): 1, 2, 3, ...
+// in the order of adding, never reused after a deletion, stable while the
+// record lives.
 //
 // The sequence. Each file has one sequential cursor in the order of one key
 // (key components, then record position, so equal key values keep the order
@@ -127,11 +135,17 @@
 // it and writing it back cannot interleave with another process's write.
 // add/put/remove end the hold (commit); release() ends it without writing.
 // Without a hold, each add/put/remove is a transaction of its own. A process
-// that dies releases its hold at once; its unfinished writes vanish.
+// that dies releases its hold at once; its unfinished writes vanish. On
+// SQLite the hold covers the whole file; on the database server it is a row
+// lock on the current record and on every record read while holding, so
+// stations changing different records never wait for each other.
 //
-// Durability: WAL journal, synchronous=FULL: a write that returned survives a
-// crash of the process and of the machine.
+// Durability: on SQLite, WAL journal, synchronous=FULL: a write that
+// returned survives a crash of the process and of the machine; on the
+// database server, a write that returned is committed.
 namespace dw::engine {
+
+class RecordStore;
 
 using RecPos = std::int32_t;  // 0 = no record
 
@@ -168,9 +182,12 @@ class RecordFile {
   using MemoView = std::span<const std::uint8_t>;
 
   // The file is the layout's file name in the current directory at the time
-  // of open(), or the path given.
+  // of open(), or the path given; on the engine that DESK_DATABASE names
+  // when the file is opened, created or rebuilt.
   explicit RecordFile(const FileLayout& layout);
   RecordFile(const FileLayout& layout, std::string path);
+  // This very engine's file, whatever the setting (tools that move data).
+  explicit RecordFile(std::unique_ptr<RecordStore> store);
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
@@ -237,14 +254,21 @@ class RecordFile {
   // only checks its arguments.
   bool setKeyCache(int key, int percent);
 
-  // The work done so far, in SQLite virtual-machine steps of this file's
-  // statements (since open). For tests and benchmarks: it shows what a read
-  // costs, e.g. that a filtered step does not pass over unmatched records.
+  // The work done so far, in the engine's own measure: SQLite
+  // virtual-machine steps of this file's statements (since open), or the
+  // rows the database server read from the table. For tests and benchmarks:
+  // it shows what a read costs, e.g. that a filtered step does not pass over
+  // unmatched records.
   std::int64_t workSteps() const;
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  RecordStore& chosen();
+
+  const FileLayout* layout_;
+  std::string path_;
+  std::string setting_;  // the DESK_DATABASE the store was made for
+  bool fixed_ = false;   // given by the caller: never chosen again
+  std::unique_ptr<RecordStore> store_;
 };
 
 }  // namespace dw::engine

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "tests/engine/engine_choice.h"
 #include "tests/engine/scratch_dir.h"
 #include "tests/engine/track_io.h"
 
@@ -21,9 +22,10 @@ constexpr int kDoc = 1;    // (DOC_NUMBER, DATE)
 constexpr int kFixed = 2;  // (FIXED)
 constexpr int kFixedField = 9;
 
-class Cursor : public ::testing::Test {
+class Cursor : public test::EngineTest {
  protected:
   void SetUp() override {
+    if (!engineReady()) return;
     ASSERT_TRUE(t.file.create());
     ASSERT_TRUE(t.file.open()) << errorText();
   }
@@ -36,7 +38,7 @@ class Cursor : public ::testing::Test {
   TrackIo t{dir.file("TRACK.DAT")};
 };
 
-TEST_F(Cursor, KeyOrderWithEqualValuesInTheOrderOfAddingAndZeroDateFirst) {
+TEST_P(Cursor, KeyOrderWithEqualValuesInTheOrderOfAddingAndZeroDateFirst) {
   const RecPos a = add(assignment(70001, 5));
   const RecPos b = add(assignment(70000, 9));
   const RecPos c = add(assignment(70001, 5));  // same date and DOC as a
@@ -49,7 +51,7 @@ TEST_F(Cursor, KeyOrderWithEqualValuesInTheOrderOfAddingAndZeroDateFirst) {
   EXPECT_EQ(t.file.count(), 5);
 }
 
-TEST_F(Cursor, ReadingPastEitherEndGives33AndTheEndTestsSeeIt) {
+TEST_P(Cursor, ReadingPastEitherEndGives33AndTheEndTestsSeeIt) {
   add(assignment(1, 1));
   add(assignment(2, 2));
   t.file.setStart(kSuper);
@@ -73,14 +75,14 @@ TEST_F(Cursor, ReadingPastEitherEndGives33AndTheEndTestsSeeIt) {
   EXPECT_EQ(errorCode(), 56);
 }
 
-TEST_F(Cursor, NoSequenceSetGives33) {
+TEST_P(Cursor, NoSequenceSetGives33) {
   add(assignment(1, 1));
   EXPECT_FALSE(t.next());
   EXPECT_EQ(errorCode(), 33);
   EXPECT_TRUE(t.file.eof());
 }
 
-TEST_F(Cursor, PositionAtAKeyValueReadsTheFirstRecordAtOrAfterIt) {
+TEST_P(Cursor, PositionAtAKeyValueReadsTheFirstRecordAtOrAfterIt) {
   for (int doc : {10, 20, 20, 30}) add(assignment(70000, doc));
   struct Case {
     double doc;
@@ -112,7 +114,7 @@ TEST_F(Cursor, PositionAtAKeyValueReadsTheFirstRecordAtOrAfterIt) {
   }
 }
 
-TEST_F(Cursor, PositionAtAKeyValueAndRecordPositionAmongEqualValues) {
+TEST_P(Cursor, PositionAtAKeyValueAndRecordPositionAmongEqualValues) {
   std::vector<RecPos> same;
   for (int i = 0; i < 5; ++i) same.push_back(add(assignment(70000, 42)));
   const TrackRecord key = assignment(70000, 42);
@@ -142,7 +144,7 @@ TEST_F(Cursor, PositionAtAKeyValueAndRecordPositionAmongEqualValues) {
   EXPECT_EQ(t.file.position(), same[3]);
 }
 
-TEST_F(Cursor, NextAndPreviousTurnAroundOnTheSameRecord) {
+TEST_P(Cursor, NextAndPreviousTurnAroundOnTheSameRecord) {
   std::vector<RecPos> p;
   for (int i = 1; i <= 4; ++i) p.push_back(add(assignment(i, 0)));
   t.file.setStart(kSuper);
@@ -155,7 +157,7 @@ TEST_F(Cursor, NextAndPreviousTurnAroundOnTheSameRecord) {
   EXPECT_EQ(t.file.position(), p[0]);
 }
 
-TEST_F(Cursor, SkipMovesWithoutReadingAndStopsAtTheEnds) {
+TEST_P(Cursor, SkipMovesWithoutReadingAndStopsAtTheEnds) {
   std::vector<RecPos> p;
   for (int i = 1; i <= 6; ++i) p.push_back(add(assignment(i, 0)));
 
@@ -183,7 +185,7 @@ TEST_F(Cursor, SkipMovesWithoutReadingAndStopsAtTheEnds) {
   EXPECT_TRUE(t.file.eof());
 }
 
-TEST_F(Cursor, ReadsByPositionAndKeyLeaveTheSequenceAlone) {
+TEST_P(Cursor, ReadsByPositionAndKeyLeaveTheSequenceAlone) {
   const RecPos a = add(assignment(1, 1));
   const RecPos b = add(assignment(2, 2));
   const RecPos c = add(assignment(3, 3));
@@ -196,7 +198,7 @@ TEST_F(Cursor, ReadsByPositionAndKeyLeaveTheSequenceAlone) {
   (void)a;
 }
 
-TEST_F(Cursor, FilteredStepsReadOnlyMatchingRecordsInKeyOrder) {
+TEST_P(Cursor, FilteredStepsReadOnlyMatchingRecordsInKeyOrder) {
   std::vector<RecPos> open;
   for (int i = 0; i < 60; ++i) {
     const bool isOpen = i % 7 == 3;
@@ -225,7 +227,7 @@ TEST_F(Cursor, FilteredStepsReadOnlyMatchingRecordsInKeyOrder) {
   EXPECT_EQ(t.rec.FIXED, "NO");
 }
 
-TEST_F(Cursor, StringKeysCompareAsUnsignedBytesAndComeBackExactly) {
+TEST_P(Cursor, StringKeysCompareAsUnsignedBytesAndComeBackExactly) {
   // CP437 bytes above 0x7F sort after ASCII; blanks and NUL inside are data.
   const std::string values[] = {std::string("\x80\xE9t\xE9", 4), "ZZZ", std::string("A\0B", 3), "A B", " ", "\xFF\xFF\xFF"};
   std::vector<std::string> stored;
@@ -252,7 +254,7 @@ TEST_F(Cursor, StringKeysCompareAsUnsignedBytesAndComeBackExactly) {
   EXPECT_EQ(t.rec.FIXED.view(), std::string_view("A\0B", 3));
 }
 
-TEST_F(Cursor, ReadByKeyFindsTheFirstOfEqualValuesOr35) {
+TEST_P(Cursor, ReadByKeyFindsTheFirstOfEqualValuesOr35) {
   add(assignment(5, 1));
   const RecPos first = add(assignment(7, 3));
   add(assignment(7, 3));
@@ -266,6 +268,8 @@ TEST_F(Cursor, ReadByKeyFindsTheFirstOfEqualValuesOr35) {
   // the current record must not open on it.
   EXPECT_EQ(t.file.position(), 0);
 }
+
+DESK_ON_BOTH_ENGINES(Cursor);
 
 }  // namespace
 }  // namespace dw
@@ -282,9 +286,10 @@ std::int64_t walkCost(test::TrackIo& t, int key, const engine::RowFilter& f = {}
   return t.file.workSteps() - before;
 }
 
-class CursorCost : public ::testing::Test {
+class CursorCost : public test::EngineTest {
  protected:
   void SetUp() override {
+    if (!engineReady()) return;
     ASSERT_TRUE(t.file.create());
     ASSERT_TRUE(t.file.open());
   }
@@ -297,7 +302,7 @@ class CursorCost : public ::testing::Test {
   test::TrackIo t{dir.file("TRACK.DAT")};
 };
 
-TEST_F(CursorCost, StepsAmongManyEqualKeyValuesDoNotRescan) {
+TEST_P(CursorCost, StepsAmongManyEqualKeyValuesDoNotRescan) {
   // Every record has FIXED "NO": one long run of equal key values.
   fill(200, 1);
   const std::int64_t small = walkCost(t, kFixed);
@@ -307,7 +312,7 @@ TEST_F(CursorCost, StepsAmongManyEqualKeyValuesDoNotRescan) {
   EXPECT_LT(large, small * 6) << small << " " << large;
 }
 
-TEST_F(CursorCost, TheOpenFilterReadsOnlyOpenRecordsInDateOrder) {
+TEST_P(CursorCost, TheOpenFilterReadsOnlyOpenRecordsInDateOrder) {
   fill(3000, 100);  // 1 % open
   engine::RowFilter open;
   open.equal(kFixedField, "NO");
@@ -317,6 +322,8 @@ TEST_F(CursorCost, TheOpenFilterReadsOnlyOpenRecordsInDateOrder) {
   EXPECT_LT(filtered * 5, all) << filtered << " " << all;
   EXPECT_LT(filtered * 5, withoutIndex) << filtered << " " << withoutIndex;
 }
+
+DESK_ON_BOTH_ENGINES(CursorCost);
 
 }  // namespace
 }  // namespace dw

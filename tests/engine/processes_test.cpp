@@ -12,6 +12,7 @@
 
 #include "platform/engine/settings.h"
 #include "platform/error.h"
+#include "tests/engine/engine_choice.h"
 #include "tests/engine/scratch_dir.h"
 #include "tests/engine/track_io.h"
 
@@ -53,28 +54,39 @@ int exitCode(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-class Processes : public ::testing::Test {
+class Processes : public test::EngineTest {
  protected:
   void SetUp() override {
+    if (!engineReady()) return;
     TrackIo t(path);
     ASSERT_TRUE(t.file.create());
+  }
+  // A record to hold, written before the processes start.
+  RecPos addOne(double doc) {
+    TrackIo t(path);
+    EXPECT_TRUE(t.file.open()) << errorText();
+    EXPECT_TRUE(t.add(assignment(70000, doc))) << errorText();
+    return t.file.position();
   }
   void TearDown() override { engine::setWaitLimit(15s); }
   test::ScratchDir dir;
   std::string path = dir.file("TRACK.DAT");
 };
 
-TEST_F(Processes, AHoldMakesOthersWaitAndTheyGoOnWhenItEnds) {
+TEST_P(Processes, AHoldMakesOthersWaitAndTheyGoOnWhenItEnds) {
+  const RecPos held = addOne(1);
   Pipe toParent, toChild;
   const pid_t pid = fork();
   if (pid == 0) {
     TrackIo t(path);
-    if (!t.file.open() || !t.file.hold()) _exit(1);
+    if (!t.file.open() || !t.get(held) || !t.file.hold()) _exit(1);
     toParent.send(1);
     std::int32_t go = 0;
     if (!toChild.receive(go)) _exit(2);
     // The write that ends the hold: the waiting process must see it.
-    if (!t.add(assignment(70000, 77))) _exit(3);
+    TrackRecord r = t.rec;
+    r.DOC_NUMBER = 77;
+    if (!t.put(r)) _exit(3);
     _exit(0);
   }
   std::int32_t ready = 0;
@@ -82,47 +94,51 @@ TEST_F(Processes, AHoldMakesOthersWaitAndTheyGoOnWhenItEnds) {
 
   TrackIo t(path);
   ASSERT_TRUE(t.file.open());
+  ASSERT_TRUE(t.get(held));
   engine::setWaitLimit(150ms);
   EXPECT_FALSE(t.file.hold());
   EXPECT_EQ(errorCode(), 43);
-  EXPECT_FALSE(t.add(assignment(1, 1)));
+  EXPECT_FALSE(t.file.held());
+  EXPECT_FALSE(t.put(assignment(1, 1)));
   EXPECT_EQ(errorCode(), 32);
   // Reading goes on while another process holds.
-  EXPECT_EQ(t.file.count(), 0);
+  EXPECT_EQ(t.file.count(), 1);
+  ASSERT_TRUE(t.get(held));
+  EXPECT_EQ(t.rec.DOC_NUMBER, 1);
 
   engine::setWaitLimit(20s);
   toChild.send(1);
   ASSERT_TRUE(t.file.hold()) << errorText();
-  t.file.setStart(0);
-  ASSERT_TRUE(t.next());
+  ASSERT_TRUE(t.get(held));
   EXPECT_EQ(t.rec.DOC_NUMBER, 77);
   ASSERT_TRUE(t.file.release());
   EXPECT_EQ(exitCode(pid), 0);
 }
 
-TEST_F(Processes, AProcessThatDiesWhileHoldingReleasesItsHold) {
+TEST_P(Processes, AProcessThatDiesWhileHoldingReleasesItsHold) {
   Pipe toParent;
   const pid_t pid = fork();
   if (pid == 0) {
     TrackIo t(path);
     if (!t.file.open() || !t.file.hold() || !t.add(assignment(1, 1)) || !t.file.hold()) _exit(1);
-    toParent.send(1);
+    toParent.send(t.file.position());
     for (;;) pause();
   }
-  std::int32_t ready = 0;
-  ASSERT_TRUE(toParent.receive(ready));
+  std::int32_t added = 0;
+  ASSERT_TRUE(toParent.receive(added));
   ::kill(pid, SIGKILL);
   EXPECT_EQ(exitCode(pid), 128 + SIGKILL);
 
   TrackIo t(path);
   ASSERT_TRUE(t.file.open());
   engine::setWaitLimit(5s);
+  ASSERT_TRUE(t.get(added));  // the add that returned before the hold stays
   ASSERT_TRUE(t.file.hold()) << errorText();
-  EXPECT_EQ(t.file.count(), 1);  // the add that returned before the hold stays
+  EXPECT_EQ(t.file.count(), 1);
   ASSERT_TRUE(t.file.release());
 }
 
-TEST_F(Processes, TwoProcessesAddingAndChangingAtOnceLoseNothing) {
+TEST_P(Processes, TwoProcessesAddingAndChangingAtOnceLoseNothing) {
   RecPos counter = 0;
   {
     TrackIo t(path);
@@ -169,7 +185,7 @@ TEST_F(Processes, TwoProcessesAddingAndChangingAtOnceLoseNothing) {
   EXPECT_EQ(yes, 2 * kRounds);
 }
 
-TEST_F(Processes, AWriterKilledMidWayLeavesEveryReturnedWrite) {
+TEST_P(Processes, AWriterKilledMidWayLeavesEveryReturnedWrite) {
   Pipe written;
   const pid_t pid = fork();
   if (pid == 0) {
@@ -203,6 +219,8 @@ TEST_F(Processes, AWriterKilledMidWayLeavesEveryReturnedWrite) {
   EXPECT_GE(t.file.count(), static_cast<std::int64_t>(returned.size()));
   EXPECT_EQ(t.positionsInOrder(0).size(), static_cast<std::size_t>(t.file.count()));
 }
+
+DESK_ON_BOTH_ENGINES(Processes);
 
 }  // namespace
 }  // namespace dw

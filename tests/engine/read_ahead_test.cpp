@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/read_ahead.h"
+#include "platform/engine/sqlite/read_ahead.h"
 #include "platform/error.h"
 #include "tests/engine/scratch_dir.h"
 #include "tests/engine/track_io.h"

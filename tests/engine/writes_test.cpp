@@ -7,6 +7,7 @@
 
 #include "platform/engine/image_bytes.h"
 #include "platform/error.h"
+#include "tests/engine/engine_choice.h"
 #include "tests/engine/scratch_dir.h"
 #include "tests/engine/track_io.h"
 
@@ -17,9 +18,10 @@ using engine::RecPos;
 using test::assignment;
 using test::TrackIo;
 
-class Writes : public ::testing::Test {
+class Writes : public test::EngineTest {
  protected:
   void SetUp() override {
+    if (!engineReady()) return;
     ASSERT_TRUE(t.file.create());
     ASSERT_TRUE(t.file.open()) << errorText();
   }
@@ -27,7 +29,7 @@ class Writes : public ::testing::Test {
   TrackIo t{dir.file("TRACK.DAT")};
 };
 
-TEST_F(Writes, AddMakesTheNewRecordCurrentWithPositionsNeverReused) {
+TEST_P(Writes, AddMakesTheNewRecordCurrentWithPositionsNeverReused) {
   ASSERT_TRUE(t.add(assignment(1, 1)));
   const RecPos first = t.file.position();
   ASSERT_TRUE(t.add(assignment(2, 2)));
@@ -40,7 +42,7 @@ TEST_F(Writes, AddMakesTheNewRecordCurrentWithPositionsNeverReused) {
   EXPECT_GT(t.file.position(), second);
 }
 
-TEST_F(Writes, RecordAndMemoComeBackByteForByte) {
+TEST_P(Writes, RecordAndMemoComeBackByteForByte) {
   TrackRecord r = assignment(69035, 1234, "YES", 95);
   r.LAN = 12;
   r.PRIORITY = 0.5;
@@ -59,7 +61,7 @@ TEST_F(Writes, RecordAndMemoComeBackByteForByte) {
   EXPECT_EQ(t.memo.size(), kTrackMemoSize);
 }
 
-TEST_F(Writes, PutWritesBackTheCurrentRecordAndItsMemo) {
+TEST_P(Writes, PutWritesBackTheCurrentRecordAndItsMemo) {
   ASSERT_TRUE(t.add(assignment(10, 1), "first"));
   const RecPos pos = t.file.position();
   TrackRecord changed = assignment(11, 1, "YES");
@@ -73,14 +75,14 @@ TEST_F(Writes, PutWritesBackTheCurrentRecordAndItsMemo) {
   EXPECT_EQ(t.rec.DATE, 11);
 }
 
-TEST_F(Writes, WithoutACurrentRecordPutAndDeleteGive33) {
+TEST_P(Writes, WithoutACurrentRecordPutAndDeleteGive33) {
   EXPECT_FALSE(t.put(assignment(1, 1)));
   EXPECT_EQ(errorCode(), 33);
   EXPECT_FALSE(t.file.remove());
   EXPECT_EQ(errorCode(), 33);
 }
 
-TEST_F(Writes, ARecordDeletedElsewhereGives35ToReadPutAndDelete) {
+TEST_P(Writes, ARecordDeletedElsewhereGives35ToReadPutAndDelete) {
   ASSERT_TRUE(t.add(assignment(1, 1)));
   const RecPos pos = t.file.position();
   TrackIo other(t.file.path());
@@ -101,7 +103,7 @@ TEST_F(Writes, ARecordDeletedElsewhereGives35ToReadPutAndDelete) {
   EXPECT_EQ(errorCode(), 35);
 }
 
-TEST_F(Writes, NotANumberIsRefusedAndNegativeZeroIsStoredAsZero) {
+TEST_P(Writes, NotANumberIsRefusedAndNegativeZeroIsStoredAsZero) {
   TrackRecord r = assignment(1, 1);
   r.TOTAL_TIME = std::numeric_limits<double>::quiet_NaN();
   EXPECT_FALSE(t.add(r));
@@ -117,11 +119,13 @@ TEST_F(Writes, NotANumberIsRefusedAndNegativeZeroIsStoredAsZero) {
   EXPECT_EQ(t.rec.image(), img);
 }
 
-TEST_F(Writes, ImagesOfTheWrongSizeGive47) {
+TEST_P(Writes, ImagesOfTheWrongSizeGive47) {
   std::vector<std::uint8_t> small(10);
   EXPECT_FALSE(t.file.add(small, {}));
   EXPECT_EQ(errorCode(), 47);
 }
+
+DESK_ON_BOTH_ENGINES(Writes);
 
 }  // namespace
 }  // namespace dw

@@ -1,4 +1,4 @@
-#include "platform/engine/schema.h"
+#include "platform/engine/sqlite/schema.h"
 
 #include <sqlite3.h>
 

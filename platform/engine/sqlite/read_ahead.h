@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/engine/record_file.h"
-#include "platform/engine/sqlite_glue.h"
+#include "platform/engine/sqlite/sqlite_glue.h"
 
 // The records a read-ahead sequence has read beyond its point and not yet
 // handed out: copies of the rows as they were when one search read them

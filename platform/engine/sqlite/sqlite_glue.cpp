@@ -1,4 +1,4 @@
-#include "platform/engine/sqlite_glue.h"
+#include "platform/engine/sqlite/sqlite_glue.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "platform/engine/file_header.h"
+#include "platform/engine/sqlite/file_header.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,0 +1,254 @@
+#include "platform/engine/pg/pg_connection.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "platform/engine/settings.h"
+#include "platform/error.h"
+
+namespace dw::engine::pg {
+namespace {
+
+void putBigEndian(std::string& out, std::uint64_t v) {
+  char b[8];
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<char>(v >> (56 - 8 * i));
+  out.assign(b, 8);
+}
+
+std::uint64_t getBigEndian(const char* p) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+  return v;
+}
+
+bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+// Server notices ("relation already exists, skipping") must never reach the
+// terminal the programs draw on.
+void ignoreNotice(void*, const char*) {}
+
+}  // namespace
+
+// ---- parameters and results
+
+Params& Params::real(double d) {
+  std::uint64_t u;
+  std::memcpy(&u, &d, sizeof u);
+  data_.emplace_back();
+  putBigEndian(data_.back(), u);
+  lengths_.push_back(8);
+  formats_.push_back(1);
+  return *this;
+}
+
+Params& Params::integer(std::int64_t v) {
+  data_.emplace_back();
+  putBigEndian(data_.back(), static_cast<std::uint64_t>(v));
+  lengths_.push_back(8);
+  formats_.push_back(1);
+  return *this;
+}
+
+Params& Params::bytes(std::string_view b) {
+  data_.emplace_back(b);
+  lengths_.push_back(static_cast<int>(b.size()));
+  formats_.push_back(1);
+  return *this;
+}
+
+std::vector<const char*> Params::values() const {
+  std::vector<const char*> v;
+  v.reserve(data_.size());
+  for (const std::string& d : data_) v.push_back(d.data());
+  return v;
+}
+
+bool Result::ok() const {
+  if (!r_) return false;
+  const ExecStatusType s = PQresultStatus(r_);
+  return s == PGRES_TUPLES_OK || s == PGRES_COMMAND_OK;
+}
+
+double Result::real(int row, int col) const {
+  if (PQgetlength(r_, row, col) != 8) return 0;
+  const std::uint64_t u = getBigEndian(PQgetvalue(r_, row, col));
+  double d;
+  std::memcpy(&d, &u, sizeof d);
+  return d;
+}
+
+std::int64_t Result::integer(int row, int col) const {
+  const char* p = PQgetvalue(r_, row, col);
+  switch (PQgetlength(r_, row, col)) {
+    case 8: return static_cast<std::int64_t>(getBigEndian(p));
+    case 4: {
+      std::uint32_t v = 0;
+      for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+      return static_cast<std::int32_t>(v);
+    }
+    default: return 0;
+  }
+}
+
+std::string_view Result::bytes(int row, int col) const {
+  return {PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col))};
+}
+
+// ---- the connection
+
+bool Connection::connect() {
+  disconnect();
+  const auto limit = std::chrono::ceil<std::chrono::seconds>(waitLimit()).count();
+  const std::string timeout = std::to_string(std::max<long long>(2, limit));
+  // The setting's own connect_timeout, if it names one, wins over ours.
+  const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
+  const char* values[] = {timeout.c_str(), "deskwatch", conninfo_.c_str(), nullptr};
+  PGconn* c = PQconnectdbParams(keys, values, 1);
+  if (!c) {
+    dw::setError(8);
+    return false;
+  }
+  if (PQstatus(c) != CONNECTION_OK) {
+    const std::string msg = PQerrorMessage(c);
+    PQfinish(c);
+    if (contains(msg, "authentication failed") || contains(msg, "pg_hba.conf") || contains(msg, "permission denied") ||
+        (contains(msg, "role") && contains(msg, "does not exist"))) {
+      dw::setError(5);
+    } else if (contains(msg, "too many clients") || contains(msg, "connection slots")) {
+      dw::setError(4);
+    } else if (contains(msg, "database") && contains(msg, "does not exist")) {
+      dw::setError(3, "DATABASE NOT FOUND");
+    } else if (contains(msg, "invalid connection option") || contains(msg, "missing \"=\"") ||
+               contains(msg, "invalid URI") || contains(msg, "unterminated quoted string")) {
+      dw::setError(3, "INVALID DESK_DATABASE SETTING");
+    } else {
+      dw::setError(3, "DATABASE SERVER NOT REACHED");
+    }
+    return false;
+  }
+  PQsetNoticeProcessor(c, &ignoreNotice, nullptr);
+  conn_ = c;
+  if (!command("SET client_min_messages = warning", Doing::Open) || !applyWaitLimit(Doing::Open)) {
+    disconnect();
+    return false;
+  }
+  clearError();
+  return true;
+}
+
+void Connection::disconnect() {
+  if (conn_) PQfinish(conn_);
+  conn_ = nullptr;
+  prepared_.clear();
+  lockTimeoutMs_ = -1;
+}
+
+bool Connection::broken() const { return conn_ && PQstatus(conn_) != CONNECTION_OK; }
+
+bool Connection::applyWaitLimit(Doing doing) {
+  // A lock timeout of 0 would mean "wait for ever"; the shortest wait is 1 ms.
+  const std::int64_t ms = std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(waitLimit()).count());
+  if (ms == lockTimeoutMs_) return true;
+  if (!command("SET lock_timeout = " + std::to_string(ms), doing)) return false;
+  lockTimeoutMs_ = ms;
+  return true;
+}
+
+Result Connection::run(const std::string& sql, const Params& params, Doing doing, bool binaryResult) {
+  if (!conn_) {
+    setError(37);
+    return Result();
+  }
+  auto it = prepared_.find(sql);
+  if (it == prepared_.end()) {
+    std::string name = "dw" + std::to_string(prepared_.size() + 1);
+    Result prep(PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr));
+    ++work_;
+    if (!prep.ok()) {
+      fail(prep.get(), doing);
+      return Result();
+    }
+    it = prepared_.emplace(sql, std::move(name)).first;
+  }
+  const std::vector<const char*> values = params.values();
+  Result r(PQexecPrepared(conn_, it->second.c_str(), params.count(), values.data(), params.lengths(), params.formats(),
+                          binaryResult ? 1 : 0));
+  ++work_;
+  if (!r.ok()) {
+    fail(r.get(), doing);
+    return Result();
+  }
+  work_ += r.rows();
+  return r;
+}
+
+bool Connection::command(const std::string& sql, Doing doing) {
+  if (!conn_) {
+    setError(37);
+    return false;
+  }
+  Result r(PQexec(conn_, sql.c_str()));
+  ++work_;
+  if (!r.ok()) {
+    fail(r.get(), doing);
+    return false;
+  }
+  return true;
+}
+
+int Connection::fail(const PGresult* r, Doing doing) {
+  if (broken() || !r) {
+    // The server went away (or never answered): whatever the statement was
+    // part of is lost on the server's side, nothing half-written stays.
+    if (!r && PQstatus(conn_) == CONNECTION_OK) {
+      dw::setError(8);
+      return 8;
+    }
+    dw::setError(14, "DATABASE CONNECTION LOST");
+    return 14;
+  }
+  const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+  std::string text;
+  const int code = codeForState(state ? state : "", doing, text);
+  if (text.empty()) {
+    dw::setError(code);
+  } else {
+    dw::setError(code, text);
+  }
+  return code;
+}
+
+int codeForState(std::string_view state, Doing doing, std::string& text) {
+  text.clear();
+  if (state.size() != 5) return 14;
+  const std::string_view cls = state.substr(0, 2);
+  if (state == "55P03" || state == "40P01" || state == "40001") return doing == Doing::Hold ? 43 : 32;
+  if (state == "57014") return doing == Doing::Hold ? 43 : 32;  // cancelled after waiting
+  if (state == "23505") return 40;
+  if (state == "53100") {
+    text = "DISK FULL";
+    return 14;
+  }
+  if (state == "53200") return 8;
+  if (state == "53300") return 4;
+  if (cls == "28" || state == "42501") return 5;
+  if (state == "3F000" || state == "3D000") return 3;  // no schema / database to work in
+  if (state == "42P01" || state == "42703" || state == "42704" || state == "42804") {
+    // Our statements are fixed: a table, column or type that is not what
+    // we made means the table was changed under us.
+    return 36;
+  }
+  if (cls == "22" || cls == "23") return 13;
+  if (cls == "XX" || cls == "58") {
+    text = "DATABASE I/O ERROR";
+    return 14;
+  }
+  if (cls == "08" || cls == "57") {
+    text = "DATABASE CONNECTION LOST";
+    return 14;
+  }
+  return 14;
+}
+
+}  // namespace dw::engine::pg

@@ -1,0 +1,117 @@
+#pragma once
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// One libpq connection of a data file on a database server: connecting with
+// a bounded wait, prepared statements with binary parameters and results,
+// and the mapping of server failures onto the system's error codes.
+namespace dw::engine::pg {
+
+// What the failure meant for the caller (a lock that could not be had is
+// 43 while holding a record, 32 otherwise).
+enum class Doing { Open, Read, Write, Hold };
+
+// Statement parameters in binary form: REALs as float8, positions as int8,
+// STRING fields and the memo as bytea (code page 437 bytes, never text).
+class Params {
+ public:
+  Params& real(double d);
+  Params& integer(std::int64_t v);
+  Params& bytes(std::string_view b);
+  int count() const { return static_cast<int>(data_.size()); }
+  std::vector<const char*> values() const;
+  const int* lengths() const { return lengths_.data(); }
+  const int* formats() const { return formats_.data(); }
+
+ private:
+  std::vector<std::string> data_;
+  std::vector<int> lengths_;
+  std::vector<int> formats_;
+};
+
+// A statement's result (binary columns), freed when it goes out of scope.
+class Result {
+ public:
+  Result() = default;
+  explicit Result(PGresult* r) : r_(r) {}
+  ~Result() { PQclear(r_); }
+  Result(Result&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
+  Result& operator=(Result&& o) noexcept {
+    if (this != &o) {
+      PQclear(r_);
+      r_ = o.r_;
+      o.r_ = nullptr;
+    }
+    return *this;
+  }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+
+  bool ok() const;
+  int rows() const { return r_ ? PQntuples(r_) : 0; }
+  int columns() const { return r_ ? PQnfields(r_) : 0; }
+  bool null(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
+  double real(int row, int col) const;
+  std::int64_t integer(int row, int col) const;
+  std::string_view bytes(int row, int col) const;
+  std::string text(int row, int col) const { return std::string(bytes(row, col)); }  // text columns
+  // Rows an INSERT, UPDATE or DELETE touched.
+  std::int64_t affected() const { return r_ ? std::atoll(PQcmdTuples(r_)) : 0; }
+  const PGresult* get() const { return r_; }
+
+ private:
+  PGresult* r_ = nullptr;
+};
+
+class Connection {
+ public:
+  explicit Connection(std::string conninfo) : conninfo_(std::move(conninfo)) {}
+  ~Connection() { disconnect(); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Connects (waiting no longer than the wait limit, at least the two
+  // seconds libpq allows); on failure sets the error and returns false.
+  bool connect();
+  void disconnect();
+  bool connected() const { return conn_ != nullptr; }
+  // True when the server went away after connecting (crash, restart,
+  // network): every later statement fails until a new connect().
+  bool broken() const;
+
+  // Runs `sql` with binary parameters and results, prepared once per
+  // connection. On failure sets the error (see fail) and returns a
+  // result whose ok() is false.
+  Result run(const std::string& sql, const Params& params, Doing doing, bool binaryResult = true);
+  // A statement without parameters or rows (BEGIN, DDL); false and the
+  // error set on failure.
+  bool command(const std::string& sql, Doing doing);
+
+  // The lock timeout of this session follows the engine's wait limit.
+  bool applyWaitLimit(Doing doing);
+
+  // Sets the engine's last error from a failed result; returns the code.
+  int fail(const PGresult* r, Doing doing);
+
+  // Statements run and rows received since connecting: the PostgreSQL
+  // engine's measure of work done.
+  std::int64_t work() const { return work_; }
+
+ private:
+  std::string conninfo_;
+  PGconn* conn_ = nullptr;
+  std::unordered_map<std::string, std::string> prepared_;
+  std::int64_t lockTimeoutMs_ = -1;
+  std::int64_t work_ = 0;
+};
+
+// The error code (and text) for a failure with SQLSTATE `state`.
+int codeForState(std::string_view state, Doing doing, std::string& text);
+
+}  // namespace dw::engine::pg

@@ -1,0 +1,830 @@
+#include "platform/engine/pg/pg_record_store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/image_bytes.h"
+#include "platform/engine/pg/pg_connection.h"
+#include "platform/engine/pg/pg_schema.h"
+#include "platform/error.h"
+
+namespace dw::engine::pg {
+namespace {
+
+// A key component's value, kept beyond the row it came from.
+struct KeyValue {
+  bool real = false;
+  double number = 0;
+  std::string bytes;
+};
+
+// The sequence's point between records: before or after (values, pos).
+struct Gap {
+  bool set = false;
+  Point where = Point::Start;
+  int key = 0;
+  std::vector<KeyValue> values;
+  std::int64_t pos = 0;
+};
+
+// What a search reads of each row: the position and key values (to move
+// the point), the record too, or the record and its memo.
+enum class Cols { Keys, Record, RecordAndMemo };
+
+// Read-ahead batches: small first, growing for long walks; rows with memos
+// make a batch end early rather than hold tens of megabytes.
+constexpr int kFirstRows = 64;
+constexpr int kMostRows = 4096;
+constexpr std::size_t kMostBytes = std::size_t{8} << 20;
+
+// The rows one search read beyond the point and not yet handed out.
+struct Ahead {
+  bool active = false;
+  bool forward = true;
+  RowFilter filter;
+  bool withMemo = false;
+  int ask = kFirstRows;
+  Result rows;
+  int taken = 0;
+
+  bool serves(bool fwd, const RowFilter& f, bool wantMemo) const {
+    return active && forward == fwd && filter == f && (withMemo || !wantMemo);
+  }
+  int left() const { return rows.rows() - taken; }
+  void start(bool fwd, const RowFilter& f, bool memo) {
+    drop();
+    active = true;
+    forward = fwd;
+    filter = f;
+    withMemo = memo;
+  }
+  void drop() {
+    active = false;
+    rows = Result();
+    taken = 0;
+    ask = kFirstRows;
+  }
+};
+
+class Store final : public RecordStore {
+ public:
+  Store(const FileLayout& l, std::string conninfo, std::string path)
+      : layout_(l), path_(std::move(path)), conn_(std::move(conninfo)) {
+    recordColumns_ = "pos";
+    for (const FieldDesc& f : l.fields) recordColumns_ += ", " + quoted(f.name);
+    fullColumns_ = recordColumns_ + (l.memoSize > 0 ? ", memo" : "");
+    table_ = quoted(l.table);
+  }
+
+  const FileLayout& layout() const override { return layout_; }
+  const std::string& path() const override { return path_; }
+
+  // ---- life cycle
+
+  bool open() override {
+    if (open_) {
+      setError(51);
+      return false;
+    }
+    if (!conn_.connect()) return false;
+    const int check = checkSchema(conn_, layout_);
+    if (check != 0) {
+      if (check > 0) setError(check);
+      const int code = errorCode();
+      const std::string text = errorText();
+      conn_.disconnect();
+      setError(code, text);
+      return false;
+    }
+    open_ = true;
+    clearError();
+    return true;
+  }
+
+  bool create() override {
+    if (open_) {
+      setError(51);
+      return false;
+    }
+    if (!conn_.connect()) return false;
+    const bool ok = createTable(conn_, layout_);
+    keepingError([&] { conn_.disconnect(); });
+    return ok;
+  }
+
+  bool rebuildKeys() override {
+    ahead_.drop();
+    const bool wasOpen = open_;
+    if (!wasOpen && !conn_.connect()) return false;
+    bool ok = false;
+    const int check = checkSchema(conn_, layout_);
+    if (check == 2 || check == 27) {
+      setError(check);
+    } else if (check >= 0) {
+      ok = conn_.applyWaitLimit(Doing::Write) && rebuildIndexes(conn_, layout_, held_ || batch_);
+      if (!ok && (held_ || batch_)) abandonTransaction();
+    }
+    if (!wasOpen) keepingError([&] { conn_.disconnect(); });
+    return ok;
+  }
+
+  void close() override {
+    conn_.disconnect();  // an unfinished transaction ends with the session
+    open_ = held_ = batch_ = false;
+    current_ = 0;
+    gap_ = Gap{};
+    readAhead_ = false;
+    ahead_.drop();
+  }
+
+  bool isOpen() const override { return open_; }
+
+  // ---- the sequence
+
+  bool setPoint(int key, Point where, ImageView image, std::int64_t pos) override {
+    if (!requireKey(key)) return false;
+    ahead_.drop();
+    Gap g;
+    g.set = true;
+    g.where = where;
+    g.key = key;
+    g.pos = pos;
+    if ((where == Point::Before || where == Point::After) && (!requireImage(image.size()) || !keyValues(key, image, g.values)))
+      return false;
+    gap_ = std::move(g);
+    clearError();
+    return true;
+  }
+
+  bool step(bool forward, Image rec, Memo memo, const RowFilter& f) override {
+    if (!ready() || !requireImage(rec.size()) || !requireFilter(f)) return false;
+    if (!gap_.set) {
+      setError(33);
+      return false;
+    }
+    if (readAhead_) {
+      const bool wantMemo = layout_.memoSize > 0 && !memo.empty();
+      if (!ahead_.serves(forward, f, wantMemo)) ahead_.start(forward, f, wantMemo);
+      if (ahead_.left() == 0 && !fillBatch()) return false;
+      if (ahead_.left() == 0) {
+        setError(33);
+        return false;
+      }
+      return handOut(rec, memo);
+    }
+    Result r;
+    if (!seek(forward, f, Cols::RecordAndMemo, 1, r)) return false;
+    if (r.rows() == 0) {
+      setError(33);
+      return false;
+    }
+    std::int64_t pos = 0;
+    if (!rowPosition(r, 0, pos)) return false;
+    readRow(r, 0, rec, memo);
+    moveGap(r, 0, true, forward, pos);
+    current_ = static_cast<RecPos>(pos);
+    clearError();
+    return true;
+  }
+
+  int skip(int n) override {
+    ahead_.drop();
+    if (!ready() || n == 0 || !gap_.set) {
+      if (open_ && errorCode() == 0) clearError();
+      return 0;
+    }
+    const bool forward = n > 0;
+    const int want = n == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : std::abs(n);
+    Result r;
+    if (!seek(forward, RowFilter{}, Cols::Keys, want, r)) return 0;
+    const int moved = r.rows();
+    if (moved > 0) {
+      std::int64_t pos = 0;
+      if (!rowPosition(r, moved - 1, pos)) return 0;
+      moveGap(r, moved - 1, false, forward, pos);
+    }
+    clearError();
+    return moved;
+  }
+
+  bool atEnd(bool forward) override {
+    if (!open_ || !gap_.set) return true;
+    if (!ready()) return true;
+    if (readAhead_ && ahead_.active && ahead_.forward == forward) {
+      // Answered from the batch while it lasts; a used-up batch is read
+      // anew here, and the next step hands out what it found.
+      if (ahead_.left() == 0 && !fillBatch()) return true;
+      if (ahead_.left() > 0 || ahead_.filter.empty()) {
+        clearError();
+        return ahead_.left() == 0;
+      }
+    }
+    Result r;
+    if (!seek(forward, RowFilter{}, Cols::Keys, 1, r)) return true;
+    clearError();
+    return r.rows() == 0;
+  }
+
+  void setReadAhead(bool on) override {
+    readAhead_ = on;
+    ahead_.drop();
+  }
+  bool readAhead() const override { return readAhead_; }
+
+  std::int64_t countBefore(int key, ImageView image) override {
+    if (!requireKey(key) || !requireImage(image.size()) || !ready()) return -1;
+    std::vector<KeyValue> values;
+    if (!keyValues(key, image, values)) return -1;
+    std::string names, marks;
+    Params p;
+    const auto& kf = keyFields(key);
+    for (std::size_t i = 0; i < kf.size(); ++i) {
+      names += (names.empty() ? "" : ", ") + quoted(field(kf[i]).name);
+      marks += (marks.empty() ? "$" : ", $") + std::to_string(i + 1) + sqlType(field(kf[i]));
+      bindValue(p, values[i]);
+    }
+    // One statement: the key's index answers it without reading records.
+    Result r = conn_.run("SELECT count(*) FROM " + table_ + " WHERE (" + names + ") < (" + marks + ")", p, Doing::Read);
+    if (!r.ok()) return failed(-1);
+    clearError();
+    return r.integer(0, 0);
+  }
+
+  // ---- direct reads
+
+  bool getByKey(int key, ImageView keyImage, Image rec, Memo memo) override {
+    if (!requireKey(key) || !requireImage(keyImage.size()) || !requireImage(rec.size()) || !ready()) return false;
+    std::vector<KeyValue> values;
+    if (!keyValues(key, keyImage, values)) return false;
+    std::string where;
+    Params p;
+    const auto& kf = keyFields(key);
+    for (std::size_t i = 0; i < kf.size(); ++i) {
+      const FieldDesc& fd = field(kf[i]);
+      where += (where.empty() ? " WHERE " : " AND ") + quoted(fd.name) + " = $" + std::to_string(i + 1) + sqlType(fd);
+      bindValue(p, values[i]);
+    }
+    return readOne("SELECT " + fullColumns_ + " FROM " + table_ + where + " ORDER BY " + orderBy(key, false) + " LIMIT 1", p,
+                   rec, memo);
+  }
+
+  bool getByPosition(RecPos pos, Image rec, Memo memo) override {
+    if (!ready() || !requireImage(rec.size())) return false;
+    if (pos <= 0) {
+      current_ = 0;
+      setError(35);
+      return false;
+    }
+    Params p;
+    p.integer(pos);
+    return readOne("SELECT " + fullColumns_ + " FROM " + table_ + " WHERE pos = $1::int8", p, rec, memo);
+  }
+
+  RecPos position() const override { return current_; }
+  void resetPosition() override { current_ = 0; }
+
+  std::int64_t count() override {
+    if (!ready()) return -1;
+    Result r = conn_.run("SELECT count(*) FROM " + table_, Params{}, Doing::Read);
+    if (!r.ok()) return failed(-1);
+    clearError();
+    return r.integer(0, 0);
+  }
+
+  // ---- holds and writes
+
+  bool hold() override {
+    if (!ready()) return false;
+    ahead_.drop();
+    if (!held_ && !batch_) {
+      if (!conn_.applyWaitLimit(Doing::Hold) || !conn_.command("BEGIN", Doing::Hold)) return failed(false);
+      held_ = true;
+      if (current_ != 0) {
+        Params p;
+        p.integer(current_);
+        Result r = conn_.run("SELECT pos FROM " + table_ + " WHERE pos = $1::int8 FOR UPDATE", p, Doing::Hold);
+        if (!r.ok()) {
+          abandonTransaction();
+          return false;
+        }
+      }
+    }
+    clearError();
+    return true;
+  }
+
+  bool release() override {
+    ahead_.drop();
+    if (held_ && !batch_) {
+      held_ = false;
+      if (conn_.broken()) {
+        clearError();  // the hold ended with the session; nothing was written
+        return true;
+      }
+      if (!conn_.command("COMMIT", Doing::Write)) {
+        abandonTransaction();
+        return false;
+      }
+    }
+    clearError();
+    return true;
+  }
+
+  bool held() const override { return held_; }
+
+  bool add(Image rec, MemoView memo) override {
+    if (!ready() || !requireImage(rec.size())) return false;
+    ahead_.drop();
+    Params p;
+    if (!bindRecord(p, rec, memo) || !writeReady()) return false;
+    std::string cols, marks;
+    int n = 0;
+    for (const FieldDesc& f : layout_.fields) {
+      cols += (cols.empty() ? "" : ", ") + quoted(f.name);
+      marks += (marks.empty() ? "$" : ", $") + std::to_string(++n) + sqlType(f);
+    }
+    if (layout_.memoSize > 0) {
+      cols += ", memo";
+      marks += ", $" + std::to_string(++n) + "::bytea";
+    }
+    Result r = conn_.run("INSERT INTO " + table_ + " (" + cols + ") VALUES (" + marks + ") RETURNING pos", p, Doing::Write);
+    if (!r.ok() || r.rows() != 1) return writeFailed();
+    const std::int64_t pos = r.integer(0, 0);
+    if (pos > std::numeric_limits<RecPos>::max()) {
+      // Positions are 32-bit numbers; a file that has used them all up
+      // takes no more records.
+      Params d;
+      d.integer(pos);
+      conn_.run("DELETE FROM " + table_ + " WHERE pos = $1::int8", d, Doing::Write);
+      setError(14, "FILE IS FULL");
+      return false;
+    }
+    current_ = static_cast<RecPos>(pos);
+    return finishWrite();
+  }
+
+  bool put(Image rec, MemoView memo) override {
+    if (!ready() || !requireImage(rec.size())) return false;
+    ahead_.drop();
+    if (current_ == 0) {
+      setError(33);
+      return false;
+    }
+    Params p;
+    if (!bindRecord(p, rec, memo) || !writeReady()) return false;
+    std::string sets;
+    int n = 0;
+    for (const FieldDesc& f : layout_.fields)
+      sets += (sets.empty() ? "" : ", ") + quoted(f.name) + " = $" + std::to_string(++n) + sqlType(f);
+    if (layout_.memoSize > 0) sets += ", memo = $" + std::to_string(++n) + "::bytea";
+    p.integer(current_);
+    Result r = conn_.run("UPDATE " + table_ + " SET " + sets + " WHERE pos = $" + std::to_string(n + 1) + "::int8", p,
+                         Doing::Write);
+    if (!r.ok()) return writeFailed();
+    if (r.affected() == 0) {
+      setError(35);
+      return false;
+    }
+    return finishWrite();
+  }
+
+  bool remove() override {
+    if (!ready()) return false;
+    ahead_.drop();
+    if (current_ == 0) {
+      setError(33);
+      return false;
+    }
+    if (!writeReady()) return false;
+    Params p;
+    p.integer(current_);
+    Result r = conn_.run("DELETE FROM " + table_ + " WHERE pos = $1::int8", p, Doing::Write);
+    if (!r.ok()) return writeFailed();
+    if (r.affected() == 0) {
+      setError(35);
+      return false;
+    }
+    current_ = 0;
+    return finishWrite();
+  }
+
+  bool beginBatch() override {
+    if (!ready()) return false;
+    ahead_.drop();
+    if (!batch_) {
+      if (!held_ && (!conn_.applyWaitLimit(Doing::Write) || !conn_.command("BEGIN", Doing::Write))) return failed(false);
+      batch_ = true;
+      held_ = false;
+    }
+    clearError();
+    return true;
+  }
+
+  bool commitBatch() override {
+    ahead_.drop();
+    if (!open_) {
+      setError(37);
+      return false;
+    }
+    if (batch_) {
+      batch_ = false;
+      if (!conn_.command("COMMIT", Doing::Write)) {
+        abandonTransaction();
+        return false;
+      }
+    }
+    clearError();
+    return true;
+  }
+
+  bool setKeyCache(int key, int percent) override {
+    if (!requireKey(key)) return false;
+    if (percent < 0 || percent > 100) {
+      setError(13);
+      return false;
+    }
+    clearError();
+    return true;
+  }
+
+  std::int64_t workSteps() const override {
+    if (!open_ || conn_.broken()) return 0;
+    // Our own session's counts reach the statistics when it next goes idle:
+    // ask for that, then read them without a snapshot.
+    Connection& c = const_cast<Connection&>(conn_);
+    const int code = errorCode();
+    const std::string text = errorText();
+    std::int64_t total = 0;
+    if (c.command("SELECT pg_stat_force_next_flush()", Doing::Read) &&
+        c.command("SET stats_fetch_consistency = none", Doing::Read)) {
+      Params p;
+      p.bytes(table_);
+      Result r = c.run(
+          "SELECT (coalesce(seq_tup_read, 0) + coalesce(idx_tup_fetch, 0))::int8 FROM pg_stat_user_tables "
+          "WHERE relid = to_regclass($1::text)",
+          p, Doing::Read);
+      if (r.ok() && r.rows() == 1) total = r.integer(0, 0);
+    }
+    if (code == 0) {
+      clearError();
+    } else {
+      setError(code, text);
+    }
+    return total;
+  }
+
+ private:
+  const FileLayout& layout_;
+  std::string path_;
+  Connection conn_;
+  std::string recordColumns_;
+  std::string fullColumns_;
+  std::string table_;
+  bool readAhead_ = false;
+  Ahead ahead_;
+  bool open_ = false;
+  bool held_ = false;
+  bool batch_ = false;
+  RecPos current_ = 0;
+  Gap gap_;
+
+  const FieldDesc& field(int i) const { return layout_.fields[static_cast<std::size_t>(i)]; }
+  const std::vector<int>& keyFields(int key) const { return layout_.keys[static_cast<std::size_t>(key)].fields; }
+
+  template <class F>
+  void keepingError(F&& f) {
+    const int code = errorCode();
+    const std::string text = errorText();
+    f();
+    if (code == 0) {
+      clearError();
+    } else {
+      setError(code, text);
+    }
+  }
+
+  template <class R>
+  R failed(R value) {
+    if (conn_.broken() && (held_ || batch_)) keepingError([&] { held_ = batch_ = false; });
+    return value;
+  }
+
+  // A failed statement inside a hold or batch ends its transaction on the
+  // server: roll it back here too, keeping the error that caused it.
+  void abandonTransaction() {
+    keepingError([&] {
+      if (!conn_.broken()) conn_.command("ROLLBACK", Doing::Write);
+      held_ = batch_ = false;
+    });
+  }
+
+  // ---- checks
+
+  // Open, and connected: a connection lost outside a transaction is made
+  // anew; within one, the transaction is gone and that is an error.
+  bool ready() {
+    if (!open_) {
+      setError(37);
+      return false;
+    }
+    if (!conn_.broken()) return true;
+    if (held_ || batch_) {
+      held_ = batch_ = false;
+      setError(14, "DATABASE CONNECTION LOST");
+      return false;
+    }
+    return conn_.connect();
+  }
+  bool requireKey(int key) {
+    if (!open_) {
+      setError(37);
+      return false;
+    }
+    if (key >= 0 && key < static_cast<int>(layout_.keys.size())) return true;
+    setError(56);
+    return false;
+  }
+  bool requireImage(std::size_t size) {
+    if (size == static_cast<std::size_t>(layout_.recordSize)) return true;
+    setError(47);
+    return false;
+  }
+  bool requireFilter(const RowFilter& f) {
+    for (const auto& c : f.conditions()) {
+      if (c.field < 0 || c.field >= static_cast<int>(layout_.fields.size())) {
+        setError(56);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // ---- queries
+
+  bool keyValues(int key, ImageView image, std::vector<KeyValue>& out) const {
+    out.clear();
+    for (int i : keyFields(key)) {
+      const FieldDesc& fd = field(i);
+      const std::uint8_t* p = image.data() + fd.offset;
+      KeyValue v;
+      if (fd.kind == FieldKind::Real) {
+        v.real = true;
+        v.number = getReal(p);
+        if (std::isnan(v.number)) {
+          setError(13);
+          return false;
+        }
+      } else {
+        v.bytes.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(fd.width));
+      }
+      out.push_back(std::move(v));
+    }
+    return true;
+  }
+
+  static void bindValue(Params& p, const KeyValue& v) {
+    if (v.real) {
+      p.real(v.number);
+    } else {
+      p.bytes(v.bytes);
+    }
+  }
+
+  std::string orderBy(int key, bool descending) const {
+    std::string s;
+    const char* dir = descending ? " DESC" : "";
+    for (int i : keyFields(key)) s += quoted(field(i).name) + dir + ", ";
+    return s + "pos" + dir;
+  }
+
+  // The rows next to the point in one direction, nearest first: one
+  // statement with a row-value comparison that the key's index answers.
+  bool seek(bool forward, const RowFilter& f, Cols what, int limit, Result& out) {
+    const char* op = nullptr;
+    switch (gap_.where) {
+      case Point::Start:
+        if (!forward) return emptyResult(out);
+        break;
+      case Point::End:
+        if (forward) return emptyResult(out);
+        break;
+      case Point::Before: op = forward ? ">=" : "<"; break;
+      case Point::After: op = forward ? ">" : "<="; break;
+    }
+    std::string cols = "pos";
+    if (what == Cols::RecordAndMemo) {
+      cols = fullColumns_;
+    } else if (what == Cols::Record) {
+      cols = recordColumns_;
+    } else {
+      for (int i : keyFields(gap_.key)) cols += ", " + quoted(field(i).name);
+    }
+    std::string where;
+    Params p;
+    int n = 0;
+    auto conj = [&](const std::string& c) { where += (where.empty() ? " WHERE " : " AND ") + c; };
+    for (const auto& c : f.conditions()) {
+      const FieldDesc& fd = field(c.field);
+      conj(quoted(fd.name) + " = $" + std::to_string(++n) + sqlType(fd));
+      if (fd.kind == FieldKind::Real) {
+        p.real(c.number);
+      } else {
+        std::string padded = c.text.substr(0, static_cast<std::size_t>(fd.width));
+        padded.resize(static_cast<std::size_t>(fd.width), ' ');
+        p.bytes(padded);
+      }
+    }
+    if (op) {
+      std::string names, marks;
+      const auto& kf = keyFields(gap_.key);
+      for (std::size_t i = 0; i < kf.size(); ++i) {
+        names += quoted(field(kf[i]).name) + ", ";
+        marks += "$" + std::to_string(++n) + sqlType(field(kf[i])) + ", ";
+        bindValue(p, gap_.values[i]);
+      }
+      conj("(" + names + "pos) " + op + " (" + marks + "$" + std::to_string(++n) + "::int8)");
+      p.integer(gap_.pos);
+    }
+    std::string sql = "SELECT " + cols + " FROM " + table_ + where + " ORDER BY " + orderBy(gap_.key, !forward);
+    if (limit == 1) {
+      sql += " LIMIT 1";
+    } else {
+      sql += " LIMIT $" + std::to_string(++n) + "::int8";
+      p.integer(limit);
+    }
+    out = conn_.run(sql, p, held_ ? Doing::Hold : Doing::Read);
+    if (!out.ok()) return failed(false);
+    return true;
+  }
+
+  static bool emptyResult(Result& out) {
+    out = Result();
+    return true;
+  }
+
+  bool readOne(const std::string& sql, const Params& p, Image rec, Memo memo) {
+    // While holding, what is read is locked too: the re-read, compare and
+    // write of a form cannot interleave with another station's write.
+    Result r = conn_.run(held_ ? sql + " FOR UPDATE" : sql, p, held_ ? Doing::Hold : Doing::Read);
+    if (!r.ok()) {
+      if (held_) abandonTransaction();
+      return failed(false);
+    }
+    if (r.rows() == 0) {
+      current_ = 0;  // nothing found: no record read earlier stands in for it
+      setError(35);
+      return false;
+    }
+    std::int64_t pos = 0;
+    if (!rowPosition(r, 0, pos)) return false;
+    readRow(r, 0, rec, memo);
+    current_ = static_cast<RecPos>(pos);
+    clearError();
+    return true;
+  }
+
+  bool rowPosition(const Result& r, int row, std::int64_t& pos) {
+    pos = r.integer(row, 0);
+    if (pos >= 1 && pos <= std::numeric_limits<RecPos>::max()) return true;
+    setError(36);
+    return false;
+  }
+
+  static void copyPadded(std::string_view v, std::uint8_t* out, std::size_t width) {
+    const std::size_t n = std::min(v.size(), width);
+    if (n) std::memcpy(out, v.data(), n);
+    std::memset(out + n, ' ', width - n);
+  }
+
+  void readRow(const Result& r, int row, Image rec, Memo memo) const {
+    const int fields = static_cast<int>(layout_.fields.size());
+    for (int i = 0; i < fields; ++i) {
+      const FieldDesc& fd = field(i);
+      std::uint8_t* p = rec.data() + fd.offset;
+      if (fd.kind == FieldKind::Real) {
+        putReal(p, r.real(row, i + 1));
+      } else {
+        copyPadded(r.bytes(row, i + 1), p, static_cast<std::size_t>(fd.width));
+      }
+    }
+    if (layout_.memoSize > 0 && !memo.empty() && r.columns() > fields + 1)
+      copyPadded(r.bytes(row, fields + 1), memo.data(), memo.size());
+  }
+
+  // The point after (forward) or before the row just read, from the stored
+  // values themselves so that every step makes progress.
+  void moveGap(const Result& r, int row, bool fullRow, bool forward, std::int64_t pos) {
+    const auto& kf = keyFields(gap_.key);
+    gap_.values.clear();
+    for (std::size_t j = 0; j < kf.size(); ++j) {
+      const int col = fullRow ? 1 + kf[j] : 1 + static_cast<int>(j);
+      KeyValue v;
+      if (field(kf[j]).kind == FieldKind::Real) {
+        v.real = true;
+        v.number = r.real(row, col);
+      } else {
+        v.bytes.assign(r.bytes(row, col));
+      }
+      gap_.values.push_back(std::move(v));
+    }
+    gap_.pos = pos;
+    gap_.where = forward ? Point::After : Point::Before;
+  }
+
+  // ---- read-ahead
+
+  // Reads the batch that follows the point, in the batch's direction and
+  // with its filter, by one statement. False with the error set.
+  bool fillBatch() {
+    int ask = ahead_.ask;
+    ahead_.ask = std::min(ask * 2, kMostRows);
+    if (ahead_.withMemo) {
+      const std::size_t perRow = static_cast<std::size_t>(layout_.recordSize + layout_.memoSize);
+      ask = std::max(1, std::min(ask, static_cast<int>(kMostBytes / perRow)));
+    }
+    ahead_.taken = 0;
+    if (!seek(ahead_.forward, ahead_.filter, ahead_.withMemo ? Cols::RecordAndMemo : Cols::Record, ask, ahead_.rows)) {
+      ahead_.drop();
+      return false;
+    }
+    return true;
+  }
+
+  // The batch's next record into the caller's buffers; the point moves past it.
+  bool handOut(Image rec, Memo memo) {
+    const int row = ahead_.taken++;
+    std::int64_t pos = 0;
+    if (!rowPosition(ahead_.rows, row, pos)) return false;
+    readRow(ahead_.rows, row, rec, memo);
+    moveGap(ahead_.rows, row, true, ahead_.forward, pos);
+    current_ = static_cast<RecPos>(pos);
+    clearError();
+    return true;
+  }
+
+  // ---- writes
+
+  // The fields in column order, then the memo. A NaN cannot be ordered in a
+  // key: refused. A negative zero is stored as zero, and the image says so.
+  bool bindRecord(Params& p, Image rec, MemoView memo) {
+    for (const FieldDesc& fd : layout_.fields) {
+      if (fd.kind == FieldKind::Real && std::isnan(getReal(rec.data() + fd.offset))) {
+        setError(13);
+        return false;
+      }
+    }
+    for (const FieldDesc& fd : layout_.fields) {
+      std::uint8_t* at = rec.data() + fd.offset;
+      if (fd.kind == FieldKind::Real) {
+        double d = getReal(at);
+        if (d == 0.0) {
+          d = 0.0;
+          putReal(at, d);
+        }
+        p.real(d);
+      } else {
+        p.bytes(std::string_view(reinterpret_cast<const char*>(at), static_cast<std::size_t>(fd.width)));
+      }
+    }
+    if (layout_.memoSize > 0) {
+      std::size_t n = std::min(memo.size(), static_cast<std::size_t>(layout_.memoSize));
+      while (n > 0 && memo[n - 1] == ' ') --n;
+      p.bytes(std::string_view(reinterpret_cast<const char*>(memo.data()), n));
+    }
+    return true;
+  }
+
+  // A write outside a transaction waits for a held row no longer than the
+  // wait limit.
+  bool writeReady() { return held_ || batch_ || conn_.applyWaitLimit(Doing::Write) || failed(false); }
+
+  bool writeFailed() {
+    if (held_ || batch_) abandonTransaction();
+    return false;
+  }
+
+  // After a successful write: a hold ends with it (a batch goes on).
+  bool finishWrite() {
+    if (held_ && !batch_) {
+      held_ = false;
+      if (!conn_.command("COMMIT", Doing::Write)) {
+        abandonTransaction();
+        return false;
+      }
+    }
+    clearError();
+    return true;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<RecordStore> makeStore(const FileLayout& layout, std::string conninfo, std::string path) {
+  return std::make_unique<Store>(layout, std::move(conninfo), std::move(path));
+}
+
+}  // namespace dw::engine::pg

@@ -1,0 +1,203 @@
+#include "platform/engine/pg/pg_schema.h"
+
+#include <map>
+#include <set>
+
+#include "platform/error.h"
+
+namespace dw::engine::pg {
+namespace {
+
+// Serialises the creation of tables among stations starting at once.
+constexpr const char* kCreateLock = "SELECT pg_advisory_xact_lock(1148416843)";
+
+std::string columnList(const FileLayout& l, const std::vector<int>& fields, const char* sep) {
+  std::string s;
+  for (int f : fields) {
+    s += quoted(l.fields[static_cast<std::size_t>(f)].name);
+    s += sep;
+  }
+  return s + "pos";
+}
+
+std::string plainList(const FileLayout& l, const std::vector<int>& fields) {
+  std::string s;
+  for (int f : fields) s += l.fields[static_cast<std::size_t>(f)].name + ",";
+  return s + "pos";
+}
+
+std::vector<int> indexFields(const FileLayout& l, std::size_t i) {
+  if (i < l.keys.size()) return l.keys[i].fields;
+  const FilteredIndexDesc& x = l.filteredIndexes[i - l.keys.size()];
+  std::vector<int> cols = x.filterFields;
+  const auto& kf = l.keys[static_cast<std::size_t>(x.key)].fields;
+  cols.insert(cols.end(), kf.begin(), kf.end());
+  return cols;
+}
+
+std::string indexName(const FileLayout& l, std::size_t i) {
+  return i < l.keys.size() ? l.keys[i].name : l.filteredIndexes[i - l.keys.size()].name;
+}
+
+std::string tableSql(const FileLayout& l) {
+  std::string s = "CREATE TABLE " + quoted(l.table) + " (pos bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+  for (const FieldDesc& f : l.fields) {
+    s += ", " + quoted(f.name);
+    s += f.kind == FieldKind::Real ? " float8 NOT NULL DEFAULT 0" : " bytea NOT NULL DEFAULT ''";
+  }
+  if (l.memoSize > 0) s += ", memo bytea NOT NULL DEFAULT ''";
+  return s + ")";
+}
+
+Params text(std::string_view a) {
+  Params p;
+  p.bytes(a);
+  return p;
+}
+
+}  // namespace
+
+std::string quoted(std::string_view name) {
+  std::string s = "\"";
+  for (char c : name) {
+    if (c == '"') s += '"';
+    s += c;
+  }
+  return s + "\"";
+}
+
+std::string sqlType(const FieldDesc& f) { return f.kind == FieldKind::Real ? "::float8" : "::bytea"; }
+
+std::vector<std::pair<std::string, std::string>> indexSql(const FileLayout& l) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (std::size_t i = 0; i < l.keys.size() + l.filteredIndexes.size(); ++i) {
+    const std::string name = indexName(l, i);
+    out.emplace_back(name, "CREATE INDEX " + quoted(name) + " ON " + quoted(l.table) + " (" +
+                               columnList(l, indexFields(l, i), ", ") + ")");
+  }
+  return out;
+}
+
+int checkSchema(Connection& c, const FileLayout& l) {
+  // Catalogue queries answer in text; the names go as text parameters.
+  Result kind = c.run("SELECT relkind::text FROM pg_class WHERE oid = to_regclass($1::text)", text(quoted(l.table)),
+                      Doing::Open, false);
+  if (!kind.ok()) return -1;
+  if (kind.rows() == 0) return 2;
+  if (kind.text(0, 0) != "r") return 27;
+
+  Result cols = c.run(
+      "SELECT attname::text, format_type(atttypid, atttypmod), attnotnull::text, attidentity::text FROM pg_attribute "
+      "WHERE attrelid = to_regclass($1::text) AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
+      text(quoted(l.table)), Doing::Open, false);
+  if (!cols.ok()) return -1;
+  std::vector<std::string> want = {"pos bigint true a"};
+  for (const FieldDesc& f : l.fields) want.push_back(f.name + (f.kind == FieldKind::Real ? " double precision true " : " bytea true "));
+  if (l.memoSize > 0) want.push_back("memo bytea true ");
+  if (cols.rows() != static_cast<int>(want.size())) return 27;
+  for (int r = 0; r < cols.rows(); ++r) {
+    const std::string have = cols.text(r, 0) + " " + cols.text(r, 1) + " " + cols.text(r, 2) + " " + cols.text(r, 3);
+    if (have != want[static_cast<std::size_t>(r)]) return 27;
+  }
+
+  Result marked = c.run("SELECT to_regclass($1::text) IS NOT NULL", text(kIdentityTable), Doing::Open, false);
+  if (!marked.ok()) return -1;
+  if (marked.text(0, 0) != "t") return 27;
+  Result format = c.run(std::string("SELECT format::text FROM ") + kIdentityTable + " WHERE file::text = $1::text",
+                        text(l.label), Doing::Open, false);
+  if (!format.ok()) {
+    // An identity table of another shape: not ours.
+    if (errorCode() == 36) return 27;
+    return -1;
+  }
+  if (format.rows() != 1 || format.text(0, 0) != kFormatMark) return 27;
+
+  Result idx = c.run(
+      "SELECT ic.relname::text, (NOT i.indisunique AND i.indisvalid AND i.indpred IS NULL AND i.indexprs IS NULL "
+      "AND am.amname = 'btree')::text, "
+      "(SELECT string_agg(a.attname::text, ',' ORDER BY k.n) FROM unnest(i.indkey::int2[]) WITH ORDINALITY k(attnum, n) "
+      "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum), "
+      "array_to_string(i.indoption::int2[], ',') "
+      "FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid JOIN pg_am am ON am.oid = ic.relam "
+      "WHERE i.indrelid = to_regclass($1::text)",
+      text(quoted(l.table)), Doing::Open, false);
+  if (!idx.ok()) return -1;
+  std::map<std::string, std::string> have;
+  for (int r = 0; r < idx.rows(); ++r) have[idx.text(r, 0)] = idx.text(r, 1) + " " + idx.text(r, 2) + " " + idx.text(r, 3);
+  for (std::size_t i = 0; i < l.keys.size() + l.filteredIndexes.size(); ++i) {
+    const std::vector<int> fields = indexFields(l, i);
+    const std::string options = [&] {
+      std::string s = "0";
+      for (std::size_t j = 0; j < fields.size(); ++j) s += ",0";
+      return s;
+    }();
+    auto it = have.find(indexName(l, i));
+    if (it == have.end() || it->second != "true " + plainList(l, fields) + " " + options) return 46;
+  }
+  return 0;
+}
+
+bool createTable(Connection& c, const FileLayout& l) {
+  if (!c.command("BEGIN", Doing::Write)) return false;
+  auto fail = [&] {
+    const int code = errorCode();
+    const std::string t = errorText();
+    c.command("ROLLBACK", Doing::Write);
+    setError(code, t);
+    return false;
+  };
+  if (!c.command(kCreateLock, Doing::Write)) return fail();
+  Result exists = c.run("SELECT to_regclass($1::text) IS NOT NULL", text(quoted(l.table)), Doing::Write, false);
+  if (!exists.ok()) return fail();
+  if (exists.text(0, 0) == "t") {
+    // Made meanwhile by another station, or a table that is not ours: left
+    // alone either way, and nothing is added beside it (opening tells which).
+    if (!c.command("COMMIT", Doing::Write)) return fail();
+    clearError();
+    return true;
+  }
+  if (!c.command(std::string("CREATE TABLE IF NOT EXISTS ") + kIdentityTable +
+                     " (file text PRIMARY KEY, format text NOT NULL)",
+                 Doing::Write))
+    return fail();
+  if (!c.command(tableSql(l), Doing::Write)) return fail();
+  for (const auto& [name, sql] : indexSql(l)) {
+    if (!c.command(sql, Doing::Write)) return fail();
+  }
+  Params mark;
+  mark.bytes(l.label).bytes(kFormatMark);
+  Result r = c.run(std::string("INSERT INTO ") + kIdentityTable +
+                       " (file, format) VALUES ($1::text, $2::text) ON CONFLICT (file) DO UPDATE SET format = EXCLUDED.format",
+                   mark, Doing::Write, false);
+  if (!r.ok()) return fail();
+  if (!c.command("COMMIT", Doing::Write)) return fail();
+  clearError();
+  return true;
+}
+
+bool rebuildIndexes(Connection& c, const FileLayout& l, bool inTransaction) {
+  if (!inTransaction && !c.command("BEGIN", Doing::Write)) return false;
+  auto fail = [&] {
+    if (!inTransaction) {
+      const int code = errorCode();
+      const std::string t = errorText();
+      c.command("ROLLBACK", Doing::Write);
+      setError(code, t);
+    }
+    return false;
+  };
+  Result idx = c.run("SELECT ic.relname::text FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid WHERE i.indrelid = to_regclass($1::text)",
+                     text(quoted(l.table)), Doing::Write, false);
+  if (!idx.ok()) return fail();
+  std::set<std::string> onTable;
+  for (int r = 0; r < idx.rows(); ++r) onTable.insert(idx.text(r, 0));
+  for (const auto& [name, sql] : indexSql(l)) {
+    if (onTable.count(name) && !c.command("DROP INDEX " + quoted(name), Doing::Write)) return fail();
+    if (!c.command(sql, Doing::Write)) return fail();
+  }
+  if (!inTransaction && !c.command("COMMIT", Doing::Write)) return fail();
+  clearError();
+  return true;
+}
+
+}  // namespace dw::engine::pg

@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/layout.h"
+#include "platform/engine/pg/pg_connection.h"
+
+// The SQL shape of a data file kept as a table on a database server, and the
+// check that a table has it.
+//
+// A data file is one table in the connection's current schema: `pos` (a
+// bigint identity, so positions are never reused), one column per field
+// (float8 for REALs, bytea for STRINGs: code page 437 bytes compare as
+// unsigned bytes, whatever the database's encoding), and the memo as the
+// last column. One index per key (key columns, then pos). The table
+// deskwatch_files beside them names each file of ours with its format, so a
+// table of another program under our name is told apart and never changed.
+namespace dw::engine::pg {
+
+inline constexpr const char* kIdentityTable = "deskwatch_files";
+inline constexpr const char* kFormatMark = "Deskwatch record table 1";
+
+std::string quoted(std::string_view name);  // a column or table name as SQL
+std::string sqlType(const FieldDesc& f);    // its column type, with a cast prefix "::float8"/"::bytea"
+std::vector<std::pair<std::string, std::string>> indexSql(const FileLayout& layout);  // (name, CREATE INDEX)
+
+// 0 when the table is ours with every index, 2 when there is no such table,
+// 27 when the table (or the identity table) is not ours for this layout, 46
+// when an index is missing or not the one we create; -1 when a statement
+// failed (the error is set).
+int checkSchema(Connection& c, const FileLayout& layout);
+
+// Creates the table with its indexes and identity, in one transaction and
+// never over an existing table (one made meanwhile is left alone).
+bool createTable(Connection& c, const FileLayout& layout);
+
+// Drops and recreates the file's indexes (only those on our table).
+// `inTransaction`: the caller already holds an open transaction.
+bool rebuildIndexes(Connection& c, const FileLayout& layout, bool inTransaction);
+
+}  // namespace dw::engine::pg

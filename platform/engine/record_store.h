@@ -1,0 +1,67 @@
+#pragma once
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "platform/engine/record_file.h"
+
+// What an engine implements to keep data files: the operations of the
+// record-file contract (record_file.h), one object per data file. The
+// RecordFile handle forwards to one of these and keeps exceptions from
+// escaping; the factory (engine_choice.h) picks the implementation.
+namespace dw::engine {
+
+// Where setPoint() puts the sequence's point (see record_file.h).
+enum class Point { Start, End, Before, After };
+// The position given with Before/After when the caller gave none: before
+// every record of the key value, or after every one.
+inline constexpr std::int64_t kBeforeAll = 0;
+inline constexpr std::int64_t kAfterAll = std::numeric_limits<std::int64_t>::max();
+
+class RecordStore {
+ public:
+  using Image = RecordFile::Image;
+  using ImageView = RecordFile::ImageView;
+  using Memo = RecordFile::Memo;
+  using MemoView = RecordFile::MemoView;
+
+  virtual ~RecordStore() = default;
+
+  virtual const FileLayout& layout() const = 0;
+  virtual const std::string& path() const = 0;
+
+  virtual bool open() = 0;
+  virtual bool create() = 0;
+  virtual bool rebuildKeys() = 0;
+  virtual void close() = 0;
+  virtual bool isOpen() const = 0;
+
+  // Start/End ignore the image and position.
+  virtual bool setPoint(int key, Point where, ImageView image, std::int64_t pos) = 0;
+  virtual bool step(bool forward, Image record, Memo memo, const RowFilter& filter) = 0;
+  virtual int skip(int n) = 0;
+  virtual bool atEnd(bool forward) = 0;
+  virtual void setReadAhead(bool on) = 0;
+  virtual bool readAhead() const = 0;
+  virtual std::int64_t countBefore(int key, ImageView image) = 0;
+
+  virtual bool getByKey(int key, ImageView keyImage, Image record, Memo memo) = 0;
+  virtual bool getByPosition(RecPos pos, Image record, Memo memo) = 0;
+  virtual RecPos position() const = 0;
+  virtual void resetPosition() = 0;
+  virtual std::int64_t count() = 0;
+
+  virtual bool hold() = 0;
+  virtual bool release() = 0;
+  virtual bool held() const = 0;
+  virtual bool add(Image record, MemoView memo) = 0;
+  virtual bool put(Image record, MemoView memo) = 0;
+  virtual bool remove() = 0;
+  virtual bool beginBatch() = 0;
+  virtual bool commitBatch() = 0;
+
+  virtual bool setKeyCache(int key, int percent) = 0;
+  virtual std::int64_t workSteps() const = 0;
+};
+
+}  // namespace dw::engine

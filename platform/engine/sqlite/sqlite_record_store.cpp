@@ -1,0 +1,1159 @@
+#include "platform/engine/sqlite/sqlite_record_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/engine/image_bytes.h"
+#include "platform/engine/record_store.h"
+#include "platform/engine/sqlite/file_header.h"
+#include "platform/engine/sqlite/read_ahead.h"
+#include "platform/engine/sqlite/schema.h"
+#include "platform/engine/sqlite/sqlite_glue.h"
+#include "platform/error.h"
+#include "platform/textfile.h"
+
+namespace dw::engine::sqlite {
+namespace {
+
+enum class GapKind { None, Start, End, Before, After };
+
+// The cursor's point between records: before or after (values, pos).
+struct Gap {
+  GapKind kind = GapKind::None;
+  int key = -1;
+  std::vector<Value> values;
+  std::int64_t pos = 0;
+};
+
+// The searches a step is made of. SQLite uses the rowid at the end of an
+// index for an equality-prefixed range but not inside a row-value range, so
+// a step looks within the equal key value first (key = v AND pos > p) and
+// then beyond it ((key) > (v)): two bounded index searches at most.
+enum class Query : char {
+  First = 'F',
+  Last = 'L',
+  SameGe = 'a',
+  SameGt = 'b',
+  SameLt = 'c',
+  SameLe = 'd',
+  BeyondGt = 'e',
+  BeyondLt = 'f',
+  Exact = 'x',
+};
+
+bool descending(Query q) {
+  return q == Query::Last || q == Query::SameLt || q == Query::SameLe || q == Query::BeyondLt;
+}
+
+const char* comparison(Query q) {
+  switch (q) {
+    case Query::SameGe: return ">=";
+    case Query::SameGt:
+    case Query::BeyondGt: return ">";
+    case Query::SameLt:
+    case Query::BeyondLt: return "<";
+    case Query::SameLe: return "<=";
+    default: return "=";
+  }
+}
+
+int execSql(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+std::string parentDirectory(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+class Store final : public RecordStore {
+ public:
+  Store(const FileLayout& l, std::string p) : layout_(l), path_(std::move(p)) {
+    fullColumns = "pos";
+    for (const FieldDesc& f : layout_.fields) fullColumns += ", " + f.name;
+    if (layout_.memoSize > 0) fullColumns += ", memo";
+  }
+  ~Store() override { disconnect(); }
+
+  const FileLayout& layout_;
+  std::string path_;
+  std::string fullColumns;
+  sqlite3* db = nullptr;
+  BusyWait busy;
+  bool held_ = false;
+  bool batch = false;
+  RecPos current = 0;
+  Gap gap;
+  bool readAhead_ = false;
+  ReadAheadBatch ahead;
+  std::unordered_map<std::string, sqlite3_stmt*> statements;
+
+  int fieldCount() const { return static_cast<int>(layout_.fields.size()); }
+  const std::vector<int>& keyFields(int key) const { return layout_.keys[static_cast<std::size_t>(key)].fields; }
+
+  // ---- connection
+
+  int connect(sqlite3** out, bool needIndexes) {
+    int code = checkFileHeader(path_);
+    if (code != 0) {
+      setError(code);
+      return code;
+    }
+    // Reading a WAL database makes SQLite create its two companion files;
+    // beside a file that turns out not to be ours, new ones are removed again.
+    struct stat st {};
+    const bool hadWal = ::stat((path_ + "-wal").c_str(), &st) == 0;
+    const bool hadShm = ::stat((path_ + "-shm").c_str(), &st) == 0;
+    auto refuse = [&](sqlite3* d) {
+      sqlite3_close_v2(d);
+      if (!hadWal && ::stat((path_ + "-wal").c_str(), &st) == 0 && st.st_size == 0) ::unlink((path_ + "-wal").c_str());
+      if (!hadShm) ::unlink((path_ + "-shm").c_str());
+    };
+    sqlite3* d = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &d, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+      code = setSqliteError(d, rc, Doing::Open);
+      sqlite3_close_v2(d);
+      return code;
+    }
+    sqlite3_extended_result_codes(d, 1);
+    sqlite3_db_config(d, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    // Until we know the file is ours, closing must not checkpoint a WAL
+    // into it.
+    sqlite3_db_config(d, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_busy_handler(d, &BusyWait::handler, &busy);
+
+    int schemaRc = SQLITE_OK;
+    const int check = checkSchema(d, layout_, schemaRc);
+    if (check < 0 || check == 27 || (check == 46 && needIndexes)) {
+      if (check < 0) {
+        code = setSqliteError(d, schemaRc, Doing::Open);
+      } else {
+        code = check;
+        setError(code);
+      }
+      // Only a file that is not ours: one of ours may be in use elsewhere.
+      if (code == 27 || code == 36) {
+        refuse(d);
+      } else {
+        sqlite3_close_v2(d);
+      }
+      return code;
+    }
+    if (sqlite3_db_readonly(d, "main") == 1) {
+      sqlite3_close_v2(d);
+      setError(5);
+      return 5;
+    }
+    rc = execSql(d, "PRAGMA synchronous=FULL");
+    if (rc != SQLITE_OK) {
+      code = setSqliteError(d, rc, Doing::Open);
+      sqlite3_close_v2(d);
+      return code;
+    }
+    sqlite3_db_config(d, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    *out = d;
+    clearError();
+    return 0;
+  }
+
+  void disconnect() {
+    for (auto& [sql, st] : statements) sqlite3_finalize(st);
+    statements.clear();
+    if (db) {
+      if (held_ || batch) execSql(db, "ROLLBACK");
+      sqlite3_close_v2(db);
+      db = nullptr;
+    }
+    held_ = batch = false;
+    current = 0;
+    gap = Gap{};
+    readAhead_ = false;
+    ahead.drop();
+  }
+
+  // ---- checks
+
+  bool requireOpen() {
+    if (db) return true;
+    setError(37);
+    return false;
+  }
+  bool requireKey(int key) {
+    if (!requireOpen()) return false;
+    if (key >= 0 && key < static_cast<int>(layout_.keys.size())) return true;
+    setError(56);
+    return false;
+  }
+  bool requireImage(std::size_t size) {
+    if (size == static_cast<std::size_t>(layout_.recordSize)) return true;
+    setError(47);
+    return false;
+  }
+  bool requireFilter(const RowFilter& f) {
+    for (const auto& c : f.conditions()) {
+      if (c.field < 0 || c.field >= fieldCount()) {
+        setError(56);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // ---- statements
+
+  sqlite3_stmt* statement(const std::string& cacheKey, const std::string& sql, int& rc) {
+    auto it = statements.find(cacheKey);
+    if (it != statements.end()) {
+      rc = SQLITE_OK;
+      return it->second;
+    }
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(st);
+      return nullptr;
+    }
+    statements.emplace(cacheKey, st);
+    return st;
+  }
+  sqlite3_stmt* statement(const std::string& sql, int& rc) { return statement(sql, sql, rc); }
+
+  std::string indexFor(int key, const RowFilter& f) const {
+    if (!f.empty()) {
+      std::vector<int> wanted;
+      for (const auto& c : f.conditions()) wanted.push_back(c.field);
+      std::sort(wanted.begin(), wanted.end());
+      wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+      for (const FilteredIndexDesc& x : layout_.filteredIndexes) {
+        std::vector<int> have = x.filterFields;
+        std::sort(have.begin(), have.end());
+        if (x.key == key && have == wanted) return x.name;
+      }
+    }
+    return layout_.keys[static_cast<std::size_t>(key)].name;
+  }
+
+  // One row, or with `batched` as many as a last parameter asks for.
+  std::string selectSql(Query q, int key, const RowFilter& f, bool fullRow, bool batched) const {
+    const auto& kf = keyFields(key);
+    std::string cols = "pos";
+    if (fullRow) {
+      cols = fullColumns;
+    } else {
+      for (int i : kf) cols += ", " + layout_.fields[static_cast<std::size_t>(i)].name;
+    }
+    std::string where;
+    auto conj = [&](const std::string& c) { where += (where.empty() ? " WHERE " : " AND ") + c; };
+    for (const auto& c : f.conditions()) conj(layout_.fields[static_cast<std::size_t>(c.field)].name + " = ?");
+    std::string names, marks;
+    for (int i : kf) {
+      if (!names.empty()) {
+        names += ", ";
+        marks += ", ";
+      }
+      names += layout_.fields[static_cast<std::size_t>(i)].name;
+      marks += "?";
+    }
+    switch (q) {
+      case Query::SameGe:
+      case Query::SameGt:
+      case Query::SameLt:
+      case Query::SameLe:
+      case Query::Exact:
+        for (int i : kf) conj(layout_.fields[static_cast<std::size_t>(i)].name + " = ?");
+        if (q != Query::Exact) conj(std::string("pos ") + comparison(q) + " ?");
+        break;
+      case Query::BeyondGt:
+      case Query::BeyondLt: conj("(" + names + ") " + comparison(q) + " (" + marks + ")"); break;
+      case Query::First:
+      case Query::Last: break;
+    }
+    const char* dir = descending(q) ? " DESC" : "";
+    std::string order;
+    for (int i : kf) order += layout_.fields[static_cast<std::size_t>(i)].name + dir + ", ";
+    order += std::string("pos") + dir;
+    return "SELECT " + cols + " FROM " + layout_.table + " INDEXED BY " + indexFor(key, f) + where + " ORDER BY " +
+           order + (batched ? " LIMIT ?" : " LIMIT 1");
+  }
+
+  sqlite3_stmt* selectStatement(Query q, int key, const RowFilter& f, bool fullRow, int& rc, bool batched = false) {
+    std::string cacheKey;
+    cacheKey += static_cast<char>(q);
+    cacheKey += fullRow ? 'R' : 'K';
+    if (batched) cacheKey += 'B';
+    cacheKey += std::to_string(key);
+    for (const auto& c : f.conditions()) cacheKey += "," + std::to_string(c.field);
+    auto it = statements.find(cacheKey);
+    if (it != statements.end()) {
+      rc = SQLITE_OK;
+      return it->second;
+    }
+    return statement(cacheKey, selectSql(q, key, f, fullRow, batched), rc);
+  }
+
+  Value filterValue(const RowFilter::Condition& c) const {
+    const FieldDesc& fd = layout_.fields[static_cast<std::size_t>(c.field)];
+    if (fd.kind == FieldKind::Real) return Value::ofReal(c.number);
+    std::string padded = c.text.substr(0, static_cast<std::size_t>(fd.width));
+    padded.resize(static_cast<std::size_t>(fd.width), ' ');
+    return Value::ofText(padded);
+  }
+
+  // Key values from an image: the comparison values for a position or read.
+  bool keyValues(int key, ImageView image, std::vector<Value>& out) const {
+    out.clear();
+    for (int i : keyFields(key)) {
+      const FieldDesc& fd = layout_.fields[static_cast<std::size_t>(i)];
+      const std::uint8_t* p = image.data() + fd.offset;
+      if (fd.kind == FieldKind::Real) {
+        const double d = getReal(p);
+        if (std::isnan(d)) {
+          setError(13);
+          return false;
+        }
+        out.push_back(Value::ofReal(d));
+      } else {
+        out.push_back(Value::ofText(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(fd.width))));
+      }
+    }
+    return true;
+  }
+
+  // Binds filter values, then the key values, then the position.
+  int bindSelect(sqlite3_stmt* st, Query q, const RowFilter& f, const std::vector<Value>& values, std::int64_t pos) {
+    int n = 1;
+    int rc = SQLITE_OK;
+    for (const auto& c : f.conditions()) {
+      if ((rc = bindValue(st, n++, filterValue(c))) != SQLITE_OK) return rc;
+    }
+    if (q == Query::First || q == Query::Last) return rc;
+    for (const Value& v : values) {
+      if ((rc = bindValue(st, n++, v)) != SQLITE_OK) return rc;
+    }
+    if (q != Query::Exact && q != Query::BeyondGt && q != Query::BeyondLt) rc = sqlite3_bind_int64(st, n, pos);
+    return rc;
+  }
+
+  // The searches that find the records next to the point, nearest first;
+  // returns how many (0: none lies that way).
+  int searchPlan(bool forward, Query plan[2]) const {
+    int steps = 0;
+    switch (gap.kind) {
+      case GapKind::None: break;
+      case GapKind::Start:
+        if (forward) plan[steps++] = Query::First;
+        break;
+      case GapKind::End:
+        if (!forward) plan[steps++] = Query::Last;
+        break;
+      case GapKind::Before:
+        if (forward) {
+          plan[steps++] = Query::SameGe;
+          plan[steps++] = Query::BeyondGt;
+        } else {
+          if (gap.pos != kBeforeAll) plan[steps++] = Query::SameLt;
+          plan[steps++] = Query::BeyondLt;
+        }
+        break;
+      case GapKind::After:
+        if (forward) {
+          if (gap.pos != kAfterAll) plan[steps++] = Query::SameGt;
+          plan[steps++] = Query::BeyondGt;
+        } else {
+          plan[steps++] = Query::SameLe;
+          plan[steps++] = Query::BeyondLt;
+        }
+        break;
+    }
+    return steps;
+  }
+
+  // Runs the searches for the record next to the point. On SQLITE_ROW,
+  // *out is the statement standing on that row (the caller resets it).
+  int seek(bool forward, const RowFilter& f, bool fullRow, sqlite3_stmt** out) {
+    Query plan[2];
+    const int steps = searchPlan(forward, plan);
+    for (int i = 0; i < steps; ++i) {
+      int rc = SQLITE_OK;
+      sqlite3_stmt* st = selectStatement(plan[i], gap.key, f, fullRow, rc);
+      if (!st) return rc;
+      rc = bindSelect(st, plan[i], f, gap.values, gap.pos);
+      if (rc == SQLITE_OK) rc = sqlite3_step(st);
+      if (rc == SQLITE_ROW) {
+        *out = st;
+        return rc;
+      }
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+      if (rc != SQLITE_DONE) return rc;
+    }
+    return SQLITE_DONE;
+  }
+
+  // ---- rows
+
+  bool rowPosition(sqlite3_stmt* st, std::int64_t& pos) {
+    pos = sqlite3_column_int64(st, 0);
+    if (pos >= 1 && pos <= std::numeric_limits<RecPos>::max()) return true;
+    setError(36);
+    return false;
+  }
+
+  void readRow(sqlite3_stmt* st, Image rec, Memo memo) const {
+    for (int i = 0; i < fieldCount(); ++i) {
+      const FieldDesc& fd = layout_.fields[static_cast<std::size_t>(i)];
+      std::uint8_t* p = rec.data() + fd.offset;
+      if (fd.kind == FieldKind::Real) {
+        putReal(p, sqlite3_column_double(st, i + 1));
+      } else {
+        copyPadded(st, i + 1, p, static_cast<std::size_t>(fd.width));
+      }
+    }
+    if (layout_.memoSize > 0 && !memo.empty()) copyPadded(st, fieldCount() + 1, memo.data(), memo.size());
+  }
+
+  static void copyPadded(sqlite3_stmt* st, int col, std::uint8_t* out, std::size_t width) {
+    const void* p = sqlite3_column_blob(st, col);
+    std::size_t n = static_cast<std::size_t>(sqlite3_column_bytes(st, col));
+    n = p ? std::min(n, width) : 0;
+    if (n) std::memcpy(out, p, n);
+    std::memset(out + n, ' ', width - n);
+  }
+
+  // The point after (forward) or before the row just read, from the stored
+  // values themselves so that every step makes progress.
+  void moveGap(sqlite3_stmt* st, bool fullRow, bool forward, std::int64_t pos) {
+    const auto& kf = keyFields(gap.key);
+    gap.values.clear();
+    for (std::size_t j = 0; j < kf.size(); ++j) {
+      const int col = fullRow ? 1 + kf[j] : 1 + static_cast<int>(j);
+      gap.values.push_back(Value::fromColumn(st, col));
+    }
+    gap.pos = pos;
+    gap.kind = forward ? GapKind::After : GapKind::Before;
+  }
+
+  bool step(bool forward, Image rec, Memo memo, const RowFilter& f) override {
+    if (!requireOpen() || !requireImage(rec.size()) || !requireFilter(f)) return false;
+    if (gap.kind == GapKind::None) {
+      setError(33);
+      return false;
+    }
+    if (readAhead_) {
+      const bool wantMemo = layout_.memoSize > 0 && !memo.empty();
+      if (!ahead.serves(forward, f, wantMemo)) ahead.start(forward, f, wantMemo);
+      if (ahead.left() == 0 && !fillBatch()) return false;
+      if (ahead.left() == 0) {
+        setError(33);
+        return false;
+      }
+      handOut(rec, memo);
+      clearError();
+      return true;
+    }
+    sqlite3_stmt* st = nullptr;
+    const int rc = seek(forward, f, true, &st);
+    if (rc == SQLITE_DONE) {
+      setError(33);
+      return false;
+    }
+    if (rc != SQLITE_ROW) {
+      setSqliteError(db, rc, Doing::Read);
+      return false;
+    }
+    StatementUse use(st);
+    std::int64_t pos = 0;
+    if (!rowPosition(st, pos)) return false;
+    readRow(st, rec, memo);
+    moveGap(st, true, forward, pos);
+    current = static_cast<RecPos>(pos);
+    clearError();
+    return true;
+  }
+
+  // ---- read-ahead
+
+  // Reads the batch that follows the point, in the batch's direction and
+  // with its filter, in one read transaction. False with the error set.
+  bool fillBatch() {
+    Query plan[2];
+    const int searches = searchPlan(ahead.forward(), plan);
+    const auto& kf = keyFields(gap.key);
+    const int want = ahead.beginFill(static_cast<std::size_t>(layout_.recordSize), kf.size());
+    if (searches == 0) return true;
+    const bool ownTransaction = !held_ && !batch;
+    int rc = ownTransaction ? execSql(db, "BEGIN") : SQLITE_OK;
+    bool badRow = false;
+    for (int i = 0; i < searches && rc == SQLITE_OK && !badRow && static_cast<int>(ahead.rows()) < want && !ahead.full();
+         ++i) {
+      sqlite3_stmt* st = selectStatement(plan[i], gap.key, ahead.filter(), true, rc, true);
+      if (!st) break;
+      StatementUse use(st);
+      rc = bindSelect(st, plan[i], ahead.filter(), gap.values, gap.pos);
+      if (rc == SQLITE_OK)
+        rc = sqlite3_bind_int64(st, sqlite3_bind_parameter_count(st), want - static_cast<int>(ahead.rows()));
+      while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::int64_t pos = 0;
+        if (!rowPosition(st, pos)) {
+          badRow = true;
+          break;
+        }
+        std::uint8_t* image = ahead.addRow(pos);
+        readRow(st, {image, static_cast<std::size_t>(layout_.recordSize)}, {});
+        if (ahead.withMemo()) {
+          const int col = fieldCount() + 1;
+          const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
+          ahead.addMemo(p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col))) : std::string());
+        }
+        for (int field : kf) ahead.addKey(Value::fromColumn(st, 1 + field));
+        if (ahead.full()) break;
+        rc = SQLITE_OK;
+      }
+      if (rc == SQLITE_DONE || rc == SQLITE_ROW) rc = SQLITE_OK;
+    }
+    if (ownTransaction && execSql(db, rc == SQLITE_OK && !badRow ? "COMMIT" : "ROLLBACK") != SQLITE_OK)
+      execSql(db, "ROLLBACK");
+    if (badRow || rc != SQLITE_OK) {
+      if (!badRow) setSqliteError(db, rc, Doing::Read);
+      ahead.drop();
+      return false;
+    }
+    return true;
+  }
+
+  // The batch's next record into the caller's buffers; the point moves past it.
+  void handOut(Image rec, Memo memo) {
+    const std::size_t row = ahead.take();
+    std::memcpy(rec.data(), ahead.image(row), rec.size());
+    if (layout_.memoSize > 0 && !memo.empty()) {
+      const std::string& text = ahead.memo(row);
+      const std::size_t n = std::min(text.size(), memo.size());
+      if (n) std::memcpy(memo.data(), text.data(), n);
+      std::memset(memo.data() + n, ' ', memo.size() - n);
+    }
+    const Value* k = ahead.keys(row);
+    gap.values.assign(k, k + keyFields(gap.key).size());
+    gap.pos = ahead.position(row);
+    gap.kind = ahead.forward() ? GapKind::After : GapKind::Before;
+    current = static_cast<RecPos>(gap.pos);
+  }
+
+  std::int64_t countBefore(int key, ImageView image) override {
+    if (!requireKey(key) || !requireImage(image.size())) return -1;
+    std::vector<Value> values;
+    if (!keyValues(key, image, values)) return -1;
+    std::string names, marks;
+    for (int i : keyFields(key)) {
+      names += (names.empty() ? "" : ", ") + layout_.fields[static_cast<std::size_t>(i)].name;
+      marks += marks.empty() ? "?" : ", ?";
+    }
+    int rc = SQLITE_OK;
+    sqlite3_stmt* total = statement("SELECT count(*) FROM " + layout_.table, rc);
+    sqlite3_stmt* atOrAfter =
+        total ? statement("SELECT count(*) FROM " + layout_.table + " INDEXED BY " + layout_.keys[static_cast<std::size_t>(key)].name +
+                              " WHERE (" + names + ") >= (" + marks + ")",
+                          rc)
+              : nullptr;
+    if (!atOrAfter) {
+      setSqliteError(db, rc, Doing::Read);
+      return -1;
+    }
+    const bool ownTransaction = !held_ && !batch;
+    rc = ownTransaction ? execSql(db, "BEGIN") : SQLITE_OK;
+    std::int64_t counts[2] = {0, 0};
+    sqlite3_stmt* const queries[2] = {total, atOrAfter};
+    for (int i = 0; i < 2 && rc == SQLITE_OK; ++i) {
+      StatementUse use(queries[i]);
+      for (std::size_t v = 0; v < values.size() && rc == SQLITE_OK && i == 1; ++v)
+        rc = bindValue(queries[i], static_cast<int>(v) + 1, values[v]);
+      if (rc == SQLITE_OK) rc = sqlite3_step(queries[i]);
+      if (rc == SQLITE_ROW) {
+        counts[i] = sqlite3_column_int64(queries[i], 0);
+        rc = SQLITE_OK;
+      }
+    }
+    if (ownTransaction && execSql(db, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK") != SQLITE_OK) execSql(db, "ROLLBACK");
+    if (rc != SQLITE_OK) {
+      setSqliteError(db, rc, Doing::Read);
+      return -1;
+    }
+    clearError();
+    return counts[0] - counts[1];
+  }
+
+  int skip(int n) override {
+    if (!requireOpen()) return 0;
+    ahead.drop();
+    const bool forward = n > 0;
+    const RowFilter none;
+    int moved = 0;
+    while (moved < std::abs(n) && gap.kind != GapKind::None) {
+      sqlite3_stmt* st = nullptr;
+      const int rc = seek(forward, none, false, &st);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) {
+        setSqliteError(db, rc, Doing::Read);
+        return moved;
+      }
+      StatementUse use(st);
+      std::int64_t pos = 0;
+      if (!rowPosition(st, pos)) return moved;
+      moveGap(st, false, forward, pos);
+      ++moved;
+    }
+    clearError();
+    return moved;
+  }
+
+  // True when no record lies beyond the point in that direction.
+  bool atEnd(bool forward) override {
+    if (!db || gap.kind == GapKind::None) return true;
+    if (readAhead_ && ahead.active() && ahead.forward() == forward) {
+      if (ahead.left() == 0 && !fillBatch()) return true;
+      if (ahead.left() > 0 || ahead.filter().empty()) {
+        clearError();
+        return ahead.left() == 0;
+      }
+    }
+    sqlite3_stmt* st = nullptr;
+    const int rc = seek(forward, RowFilter{}, false, &st);
+    if (rc == SQLITE_ROW) {
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+      clearError();
+      return false;
+    }
+    if (rc == SQLITE_DONE) {
+      clearError();
+    } else {
+      setSqliteError(db, rc, Doing::Read);
+    }
+    return true;
+  }
+
+  bool setGap(int key, GapKind kind, ImageView image, std::int64_t pos, bool fromImage) {
+    if (!requireKey(key)) return false;
+    ahead.drop();
+    Gap g;
+    g.kind = kind;
+    g.key = key;
+    g.pos = pos;
+    if (fromImage && (!requireImage(image.size()) || !keyValues(key, image, g.values))) return false;
+    gap = std::move(g);
+    clearError();
+    return true;
+  }
+
+  bool readOne(sqlite3_stmt* st, Image rec, Memo memo) {
+    StatementUse use(st);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) {
+      current = 0;  // nothing found: no record read earlier stands in for it
+      setError(35);
+      return false;
+    }
+    if (rc != SQLITE_ROW) {
+      setSqliteError(db, rc, Doing::Read);
+      return false;
+    }
+    std::int64_t pos = 0;
+    if (!rowPosition(st, pos)) return false;
+    readRow(st, rec, memo);
+    current = static_cast<RecPos>(pos);
+    clearError();
+    return true;
+  }
+
+  // ---- writes
+
+  // Binds the fields (1..n) and the memo (n+1). A NaN cannot be ordered in
+  // a key nor stored in a REAL column: refused. A negative zero is stored as
+  // zero, and the image is made to say so.
+  bool bindRecord(sqlite3_stmt* st, Image rec, MemoView memo) {
+    for (const FieldDesc& fd : layout_.fields) {
+      if (fd.kind == FieldKind::Real && std::isnan(getReal(rec.data() + fd.offset))) {
+        setError(13);
+        return false;
+      }
+    }
+    int rc = SQLITE_OK;
+    for (int i = 0; i < fieldCount() && rc == SQLITE_OK; ++i) {
+      const FieldDesc& fd = layout_.fields[static_cast<std::size_t>(i)];
+      std::uint8_t* p = rec.data() + fd.offset;
+      if (fd.kind == FieldKind::Real) {
+        double d = getReal(p);
+        if (d == 0.0) {
+          d = 0.0;
+          putReal(p, d);
+        }
+        rc = sqlite3_bind_double(st, i + 1, d);
+      } else {
+        rc = bindText(st, i + 1, std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(fd.width)));
+      }
+    }
+    if (rc == SQLITE_OK && layout_.memoSize > 0) {
+      std::size_t n = std::min(memo.size(), static_cast<std::size_t>(layout_.memoSize));
+      while (n > 0 && memo[n - 1] == ' ') --n;
+      rc = bindText(st, fieldCount() + 1, std::string_view(reinterpret_cast<const char*>(memo.data()), n));
+    }
+    if (rc != SQLITE_OK) {
+      setSqliteError(db, rc, Doing::Write);
+      return false;
+    }
+    return true;
+  }
+
+  // After a successful write: a hold ends with it (a batch goes on).
+  bool finishWrite() {
+    if (held_ && !batch) {
+      const int rc = execSql(db, "COMMIT");
+      if (rc != SQLITE_OK) {
+        setSqliteError(db, rc, Doing::Write);
+        execSql(db, "ROLLBACK");
+        held_ = false;
+        return false;
+      }
+      held_ = false;
+    }
+    clearError();
+    return true;
+  }
+
+  bool runWrite(sqlite3_stmt* st) {
+    StatementUse use(st);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) {
+      setSqliteError(db, rc, Doing::Write);
+      return false;
+    }
+    return true;
+  }
+
+  std::string insertSql() const {
+    std::string cols, marks;
+    for (const FieldDesc& f : layout_.fields) {
+      cols += (cols.empty() ? "" : ", ") + f.name;
+      marks += marks.empty() ? "?" : ", ?";
+    }
+    if (layout_.memoSize > 0) {
+      cols += ", memo";
+      marks += ", ?";
+    }
+    return "INSERT INTO " + layout_.table + " (" + cols + ") VALUES (" + marks + ")";
+  }
+
+  std::string updateSql() const {
+    std::string sets;
+    for (const FieldDesc& f : layout_.fields) sets += (sets.empty() ? "" : ", ") + f.name + " = ?";
+    if (layout_.memoSize > 0) sets += ", memo = ?";
+    return "UPDATE " + layout_.table + " SET " + sets + " WHERE pos = ?";
+  }
+
+  bool add(Image rec, MemoView memo) override {
+    if (!requireOpen() || !requireImage(rec.size())) return false;
+    ahead.drop();
+    int rc = SQLITE_OK;
+    sqlite3_stmt* st = statement("insert", insertSql(), rc);
+    if (!st) {
+      setSqliteError(db, rc, Doing::Write);
+      return false;
+    }
+    {
+      StatementUse use(st);
+      if (!bindRecord(st, rec, memo)) return false;
+      rc = sqlite3_step(st);
+      if (rc != SQLITE_DONE) {
+        setSqliteError(db, rc, Doing::Write);
+        return false;
+      }
+    }
+    const std::int64_t pos = sqlite3_last_insert_rowid(db);
+    if (pos > std::numeric_limits<RecPos>::max()) {
+      // Positions are 32-bit numbers; a file that has used them all up
+      // takes no more records.
+      sqlite3_stmt* del = statement("delete", "DELETE FROM " + layout_.table + " WHERE pos = ?", rc);
+      if (del) {
+        sqlite3_bind_int64(del, 1, pos);
+        runWrite(del);
+      }
+      setError(14, "FILE IS FULL");
+      return false;
+    }
+    current = static_cast<RecPos>(pos);
+    return finishWrite();
+  }
+
+  bool put(Image rec, MemoView memo) override {
+    if (!requireOpen() || !requireImage(rec.size())) return false;
+    ahead.drop();
+    if (current == 0) {
+      setError(33);
+      return false;
+    }
+    int rc = SQLITE_OK;
+    sqlite3_stmt* st = statement("update", updateSql(), rc);
+    if (!st) {
+      setSqliteError(db, rc, Doing::Write);
+      return false;
+    }
+    {
+      StatementUse use(st);
+      if (!bindRecord(st, rec, memo)) return false;
+      sqlite3_bind_int64(st, fieldCount() + (layout_.memoSize > 0 ? 2 : 1), current);
+      rc = sqlite3_step(st);
+      if (rc != SQLITE_DONE) {
+        setSqliteError(db, rc, Doing::Write);
+        return false;
+      }
+    }
+    if (sqlite3_changes(db) == 0) {
+      setError(35);
+      return false;
+    }
+    return finishWrite();
+  }
+
+  bool remove() override {
+    if (!requireOpen()) return false;
+    ahead.drop();
+    if (current == 0) {
+      setError(33);
+      return false;
+    }
+    int rc = SQLITE_OK;
+    sqlite3_stmt* st = statement("delete", "DELETE FROM " + layout_.table + " WHERE pos = ?", rc);
+    if (!st) {
+      setSqliteError(db, rc, Doing::Write);
+      return false;
+    }
+    sqlite3_bind_int64(st, 1, current);
+    if (!runWrite(st)) return false;
+    if (sqlite3_changes(db) == 0) {
+      setError(35);
+      return false;
+    }
+    current = 0;
+    return finishWrite();
+  }
+
+  // ---- create and rebuild
+
+  bool create() override {
+    if (db) {
+      setError(51);
+      return false;
+    }
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0) {
+      clearError();
+      return true;
+    }
+    // Built under a temporary name and linked into place in one step, so
+    // another process never sees a half-made file, and a file that another
+    // process created a moment ago is never replaced.
+    std::string tmp = path_ + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+      setError(codeForErrno(errno));
+      return false;
+    }
+    ::close(fd);
+    const int code = buildEmptyDatabase(tmp);
+    if (code == 0) {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      ::chmod(tmp.c_str(), 0666 & ~mask);
+    }
+    int linkCode = code;
+    if (code == 0 && ::link(tmp.c_str(), path_.c_str()) != 0 && errno != EEXIST) {
+      const int err = errno;
+      // Some file systems have no hard links: fall back to a rename, which
+      // cannot replace a file that is not there.
+      if ((err == EPERM || err == ENOTSUP || err == ENOSYS) && ::stat(path_.c_str(), &st) != 0 &&
+          ::rename(tmp.c_str(), path_.c_str()) == 0) {
+        linkCode = 0;
+      } else {
+        linkCode = codeForErrno(err);
+      }
+    }
+    ::unlink(tmp.c_str());
+    ::unlink((tmp + "-wal").c_str());
+    ::unlink((tmp + "-shm").c_str());
+    if (linkCode != 0) {
+      setError(linkCode);
+      return false;
+    }
+    const int dfd = ::open(parentDirectory(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+    clearError();
+    return true;
+  }
+
+  int buildEmptyDatabase(const std::string& file) {
+    sqlite3* d = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &d, SQLITE_OPEN_READWRITE, nullptr);
+    int code = 0;
+    auto fail = [&](int r) {
+      code = setSqliteError(d, r, Doing::Write);
+      return code;
+    };
+    if (rc != SQLITE_OK) {
+      fail(rc);
+      sqlite3_close_v2(d);
+      return code;
+    }
+    sqlite3_extended_result_codes(d, 1);
+    std::string schema = "BEGIN IMMEDIATE; " + tableSql(layout_) + "; " + identityTableSql() + "; ";
+    for (const auto& [name, sql] : indexSql(layout_)) schema += sql + "; ";
+    if ((rc = execSql(d, "PRAGMA journal_mode=WAL")) != SQLITE_OK || (rc = execSql(d, "PRAGMA synchronous=FULL")) != SQLITE_OK ||
+        (rc = execSql(d, schema.c_str())) != SQLITE_OK) {
+      fail(rc);
+      sqlite3_close_v2(d);
+      return code;
+    }
+    sqlite3_stmt* st = nullptr;
+    const std::string mark = std::string("INSERT INTO ") + kIdentityTable + " (item, value) VALUES (?, ?)";
+    rc = sqlite3_prepare_v2(d, mark.c_str(), -1, &st, nullptr);
+    const std::pair<const char*, std::string> rows[] = {{"format", kFormatMark}, {"file", layout_.label}};
+    for (const auto& [item, value] : rows) {
+      if (rc != SQLITE_OK) break;
+      sqlite3_bind_text(st, 1, item, -1, SQLITE_STATIC);
+      bindText(st, 2, value);
+      rc = sqlite3_step(st);
+      rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    if (rc == SQLITE_OK) rc = execSql(d, "COMMIT");
+    if (rc != SQLITE_OK) fail(rc);
+    // Closing checkpoints the WAL into the file and removes it.
+    rc = sqlite3_close_v2(d);
+    if (code == 0 && rc != SQLITE_OK) {
+      code = 14;
+      setError(code);
+    }
+    return code;
+  }
+
+  bool rebuildKeys() override {
+    ahead.drop();
+    sqlite3* d = db;
+    if (!d && connect(&d, false) != 0) return false;
+    const bool inTransaction = held_ || batch;
+    int rc = inTransaction ? SQLITE_OK : execSql(d, "BEGIN IMMEDIATE");
+    for (const auto& [name, sql] : indexSql(layout_)) {
+      if (rc != SQLITE_OK) break;
+      rc = execSql(d, ("DROP INDEX IF EXISTS " + name).c_str());
+      if (rc == SQLITE_OK) rc = execSql(d, sql.c_str());
+    }
+    if (rc == SQLITE_OK && !inTransaction) rc = execSql(d, "COMMIT");
+    if (rc != SQLITE_OK) {
+      setSqliteError(d, rc, Doing::Write);
+      if (!inTransaction) execSql(d, "ROLLBACK");
+    } else {
+      clearError();
+    }
+    if (d != db) sqlite3_close_v2(d);
+    return rc == SQLITE_OK;
+  }
+
+  // ---- the contract
+
+  const FileLayout& layout() const override { return layout_; }
+  const std::string& path() const override { return path_; }
+
+  bool setPoint(int key, Point where, ImageView image, std::int64_t pos) override {
+    switch (where) {
+      case Point::Start: return setGap(key, GapKind::Start, {}, 0, false);
+      case Point::End: return setGap(key, GapKind::End, {}, 0, false);
+      case Point::Before: return setGap(key, GapKind::Before, image, pos, true);
+      case Point::After: return setGap(key, GapKind::After, image, pos, true);
+    }
+    return false;
+  }
+
+  bool open() override {
+    if (db) {
+      setError(51);
+      return false;
+    }
+    return connect(&db, true) == 0;
+  }
+
+  void close() override {
+    disconnect();
+    clearError();
+  }
+
+  bool isOpen() const override { return db != nullptr; }
+
+  void setReadAhead(bool on) override {
+    readAhead_ = on;
+    ahead.drop();
+  }
+
+  bool readAhead() const override { return readAhead_; }
+
+  bool getByKey(int key, ImageView keyImage, Image record, Memo memo) override {
+    if (!requireKey(key) || !requireImage(keyImage.size()) || !requireImage(record.size()))
+      return false;
+    std::vector<Value> values;
+    if (!keyValues(key, keyImage, values)) return false;
+    int rc = SQLITE_OK;
+    sqlite3_stmt* st = selectStatement(Query::Exact, key, RowFilter{}, true, rc);
+    if (!st) {
+      setSqliteError(db, rc, Doing::Read);
+      return false;
+    }
+    rc = bindSelect(st, Query::Exact, RowFilter{}, values, 0);
+    if (rc != SQLITE_OK) {
+      sqlite3_clear_bindings(st);
+      setSqliteError(db, rc, Doing::Read);
+      return false;
+    }
+    return readOne(st, record, memo);
+  }
+
+  bool getByPosition(RecPos pos, Image record, Memo memo) override {
+    if (!requireOpen() || !requireImage(record.size())) return false;
+    if (pos <= 0) {
+      current = 0;
+      setError(35);
+      return false;
+    }
+    int rc = SQLITE_OK;
+    sqlite3_stmt* st =
+        statement("SELECT " + fullColumns + " FROM " + layout_.table + " WHERE pos = ?", rc);
+    if (!st) {
+      setSqliteError(db, rc, Doing::Read);
+      return false;
+    }
+    sqlite3_bind_int64(st, 1, pos);
+    return readOne(st, record, memo);
+  }
+
+  RecPos position() const override { return current; }
+
+  void resetPosition() override { current = 0; }
+
+  std::int64_t count() override {
+    if (!requireOpen()) return -1;
+    int rc = SQLITE_OK;
+    sqlite3_stmt* st = statement("SELECT count(*) FROM " + layout_.table, rc);
+    if (!st) {
+      setSqliteError(db, rc, Doing::Read);
+      return -1;
+    }
+    StatementUse use(st);
+    rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+      setSqliteError(db, rc, Doing::Read);
+      return -1;
+    }
+    clearError();
+    return sqlite3_column_int64(st, 0);
+  }
+
+  bool hold() override {
+    if (!requireOpen()) return false;
+    ahead.drop();
+    if (!held_ && !batch) {
+      const int rc = execSql(db, "BEGIN IMMEDIATE");
+      if (rc != SQLITE_OK) {
+        setSqliteError(db, rc, Doing::Hold);
+        return false;
+      }
+      held_ = true;
+    }
+    clearError();
+    return true;
+  }
+
+  bool release() override {
+    ahead.drop();
+    if (held_ && !batch) {
+      const int rc = execSql(db, "COMMIT");
+      held_ = false;
+      if (rc != SQLITE_OK) {
+        setSqliteError(db, rc, Doing::Write);
+        execSql(db, "ROLLBACK");
+        return false;
+      }
+    }
+    clearError();
+    return true;
+  }
+
+  bool held() const override { return held_; }
+
+  bool beginBatch() override {
+    if (!requireOpen()) return false;
+    ahead.drop();
+    if (!batch) {
+      if (!held_) {
+        const int rc = execSql(db, "BEGIN IMMEDIATE");
+        if (rc != SQLITE_OK) {
+          setSqliteError(db, rc, Doing::Write);
+          return false;
+        }
+      }
+      batch = true;
+      held_ = false;
+    }
+    clearError();
+    return true;
+  }
+
+  bool commitBatch() override {
+    if (!requireOpen()) return false;
+    ahead.drop();
+    if (batch) {
+      batch = false;
+      const int rc = execSql(db, "COMMIT");
+      if (rc != SQLITE_OK) {
+        setSqliteError(db, rc, Doing::Write);
+        execSql(db, "ROLLBACK");
+        return false;
+      }
+    }
+    clearError();
+    return true;
+  }
+
+  bool setKeyCache(int key, int percent) override {
+    if (!requireKey(key)) return false;
+    if (percent < 0 || percent > 100) {
+      setError(13);
+      return false;
+    }
+    clearError();
+    return true;
+  }
+
+  std::int64_t workSteps() const override {
+    std::int64_t total = 0;
+    for (const auto& [sql, st] : statements) total += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0);
+    return total;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<RecordStore> makeStore(const FileLayout& layout, std::string path) {
+  return std::make_unique<Store>(layout, std::move(path));
+}
+
+}  // namespace dw::engine::sqlite
