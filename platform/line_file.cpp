@@ -164,7 +164,8 @@ bool LineFile::lineInBlock(std::int64_t offset, LineSpan& span) {
     return true;
   }
   // The end-of-file mark ends the line, and the file, wherever it stands.
-  const std::int64_t mark = markFrom(offset);
+  const std::int64_t mark =
+      markSearchedFrom_ >= 0 && offset >= markSearchedFrom_ && offset <= markAt_ ? markAt_ : markFrom(offset);
   const bool markInBlock = mark < blockEnd();
   const unsigned char* stop = begin + (mark - offset);
 

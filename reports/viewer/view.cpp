@@ -367,12 +367,13 @@ class Viewer {
   std::size_t fillSlot(std::int32_t s) {
     const std::size_t slot = nextSlot_;
     page_.firstLine = s;
-    for (auto& l : page_.lines) l.fill(' ');
     page_.count = 0;
     for (std::int32_t n = s; n < s + kPageLines; ++n) {
       if (!readFromFile(n, page_.lines[page_.count])) break;
       ++page_.count;
     }
+    // Every line read was written whole; the slots after them are blank.
+    for (std::size_t i = page_.count; i < page_.lines.size(); ++i) page_.lines[i].fill(' ');
     if (page_.count == 0) page_.firstLine = 0;
     buffers_.put(slot, page_);
     CHKERR("VIEW_/546");
