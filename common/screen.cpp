@@ -95,6 +95,18 @@ int Screen::nextRaw(int timeoutMs) {
       backend_->present(grid_, cursor_);
       continue;
     }
+    if (raw == key::Quit) {
+      if (quitting_ || !quitStep_) {
+        if (quitting_) beep();
+        continue;
+      }
+      quitting_ = true;
+      const int next = quitStep_();
+      quitting_ = false;
+      if (next != key::None) return next;
+      backend_->present(grid_, cursor_);  // without the question
+      continue;
+    }
     return raw;
   }
 }
@@ -181,6 +193,8 @@ void Screen::reset() {
   numLock_ = false;
   insertMode_ = false;
   windows_.clear();
+  quitStep_ = nullptr;
+  quitting_ = false;
 }
 
 }  // namespace dw

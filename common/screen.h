@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string_view>
 
@@ -76,6 +77,13 @@ class Screen {
 
   void beep(int hz = 150, int centiseconds = 16);
 
+  // What to do when the user asks to end the program where no screen can be
+  // shown (Ctrl-C on the terminal's request to enlarge it): the step may end
+  // the program; when it returns, reading keys goes on, with the key it
+  // returns first (0: none). A request made while the step is running is
+  // refused with a beep. Without a step it is ignored.
+  void setQuitStep(std::function<int()> step) { quitStep_ = std::move(step); }
+
   // Hand the terminal to a child program and take it back (full repaint).
   void suspendTerminal();
   void resumeTerminal();
@@ -104,6 +112,8 @@ class Screen {
   bool numLock_ = false;
   bool insertMode_ = false;
   std::deque<Window*> windows_;
+  std::function<int()> quitStep_;
+  bool quitting_ = false;
 };
 
 Screen& screen();

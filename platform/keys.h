@@ -58,6 +58,11 @@ constexpr int KeypadNavLast = KeypadNav + 10;
 // redrawn (terminal resized, resumed after a child). Never reaches a procedure.
 constexpr int Redraw = 3100;
 
+// Internal code a backend returns when the user asks to end the program from
+// a screen that cannot show the program (a terminal too small); the screen
+// layer hands it to the program's leave-on-request step.
+constexpr int Quit = 3101;
+
 constexpr bool isPrintable(int code) { return code >= 32 && code <= 255; }
 constexpr bool isFunctionKey(int code) { return code >= F1 && code <= F10; }
 

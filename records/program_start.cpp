@@ -4,6 +4,7 @@
 
 #include "common/extrakeys.h"
 #include "common/help_file.h"
+#include "common/leave_on_request.h"
 #include "common/screen.h"
 #include "common/shutdown.h"
 #include "platform/engine/settings.h"
@@ -26,6 +27,7 @@ void startProgram(OpenOrder order) {
   s.blankAll();
   s.setColors(7, 0);
   EXTRAKEYS_(key::F10, key::F2, key::KeypadStar);
+  installLeaveOnRequest();
 }
 
 }  // namespace dw

@@ -66,7 +66,7 @@ std::string tooSmallScreen(int cols, int rows) {
   if (cols < 1 || rows < 1) return out;
   const std::string text = "Deskwatch needs a terminal of at least 80 x 25; this one is " +
                            std::to_string(cols) + " x " + std::to_string(rows) +
-                           ". Please enlarge it.";
+                           ". Enlarge it to go on, or press Ctrl-C to quit.";
   // Word-wrap to the width; a word longer than the width is cut.
   std::vector<std::string> lines;
   std::string line;

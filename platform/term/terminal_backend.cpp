@@ -244,6 +244,8 @@ int TerminalBackend::readKey(int timeoutMs) {
     const int k = s.decoder.next(now);
     if (k != key::None) {
       if (s.usable) return k;
+      // The one way out the request to enlarge offers.
+      if (k == key::CtrlC) return key::Quit;
       beep(150, 16);  // the screen is too small to show what the key would do
       continue;
     }

@@ -6,7 +6,8 @@
 // The backend for a real terminal: raw mode on /dev/tty, the key decoder, and
 // the diffing writer. The 80 x 25 screen is drawn at the top left of a larger
 // terminal; a smaller one shows a request to enlarge it, and keys are dropped
-// (with a beep) until it is large enough.
+// (with a beep) until it is large enough, except Ctrl-C: that comes as
+// key::Quit, the request to end the program.
 //
 // Only one can be open in a process at a time: it owns the terminal's signal
 // handling (see terminal_signals.h), and puts the terminal back on every way

@@ -212,10 +212,10 @@ std::string showTooSmall(int cols, int rows, std::vector<std::string>* lines = n
 
 TEST(TooSmallScreen, CentredRequestWithTheSize) {
   EXPECT_EQ(showTooSmall(60, 20),
-            "Deskwatch needs a terminal of at least 80 x 25; this one is 60 x 20. Please enlarge it.");
+            "Deskwatch needs a terminal of at least 80 x 25; this one is 60 x 20. Enlarge it to go on, or press Ctrl-C to quit.");
   std::vector<std::string> lines;
   EXPECT_EQ(showTooSmall(20, 12, &lines),
-            "Deskwatch needs a terminal of at least 80 x 25; this one is 20 x 12. Please enlarge it.");
+            "Deskwatch needs a terminal of at least 80 x 25; this one is 20 x 12. Enlarge it to go on, or press Ctrl-C to quit.");
   EXPECT_GT(lines.size(), 4u);
   for (const std::string& line : lines) EXPECT_LE(line.size(), 20u) << line;
   // Narrower than a word, shorter than the text: what fits, and no crash.

@@ -22,6 +22,14 @@ void UpdateForm::showMessage() {
 }
 
 bool UpdateForm::run() {
+  const bool completed = runSteps();
+  // "Quit after Saving Changes" asked where the terminal could not show the
+  // program: the form that writes the record is the one that ends it.
+  if (writer_ && takeLeaveAfterSave() && completed) GODOS(0);
+  return completed;
+}
+
+bool UpdateForm::runSteps() {
   struct Closing {
     const std::function<void()>& closed;
     RecordWrite* writer;

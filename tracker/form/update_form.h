@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/leave_on_request.h"
 #include "common/runtime/field_window.h"
 #include "common/runtime/layout.h"
 
@@ -70,6 +71,7 @@ class UpdateForm {
 
  private:
   enum class Step { Stay, Close, Completed };
+  bool runSteps();
   Step leaveWithCtrlEsc(int field);
   Step byField(int field, int code);
   Step writeRecord();
@@ -82,6 +84,8 @@ class UpdateForm {
   int openingAction_ = 0;
   int localAction_ = 0;
   bool changes_ = false;
+  // Declared last: checked while the form runs, so it goes first.
+  UnsavedWork unsaved_{[this] { return changes_ || window_.changed(); }};
 };
 
 }  // namespace dw
