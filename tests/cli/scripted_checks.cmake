@@ -14,7 +14,8 @@ if(NOT DESK_SANITIZE)
   add_test(NAME product_build_without_test_libraries
            COMMAND sh ${desk_checks}/check_product_build.sh ${CMAKE_SOURCE_DIR} ${CMAKE_GENERATOR}
                    ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} ${desk_launcher})
-  set_tests_properties(product_build_without_test_libraries PROPERTIES TIMEOUT 900)
+  # Alone, so that its compiling cannot slow the timed terminal tests beside it.
+  set_tests_properties(product_build_without_test_libraries PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
 
   add_test(NAME install_layout COMMAND sh ${desk_checks}/check_install.sh ${CMAKE_BINARY_DIR})
   add_test(NAME debian_package COMMAND sh ${desk_checks}/check_deb.sh ${CMAKE_BINARY_DIR})
