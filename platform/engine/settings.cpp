@@ -3,11 +3,17 @@
 namespace dw::engine {
 namespace {
 std::chrono::milliseconds g_waitLimit{15000};
+std::function<void(std::chrono::milliseconds)> g_waitNotice;
 }
 
 void setWaitLimit(std::chrono::milliseconds limit) {
   g_waitLimit = limit < std::chrono::milliseconds::zero() ? std::chrono::milliseconds::zero() : limit;
 }
 std::chrono::milliseconds waitLimit() { return g_waitLimit; }
+
+void setWaitNotice(std::function<void(std::chrono::milliseconds)> notice) { g_waitNotice = std::move(notice); }
+void noticeWait(std::chrono::milliseconds waited) {
+  if (g_waitNotice) g_waitNotice(waited);
+}
 
 }  // namespace dw::engine

@@ -64,6 +64,7 @@ int BusyWait::handler(void* self, int count) {
   if (count == 0) w->start = now;
   const auto limit = waitLimit();
   const auto waited = now - w->start;
+  noticeWait(std::chrono::duration_cast<std::chrono::milliseconds>(waited));
   if (waited >= limit) return 0;
   // A hold lasts about one synchronous write (a millisecond or two), and
   // the lock is not queued: poll often, so a freed file is taken at once.
