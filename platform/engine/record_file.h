@@ -194,6 +194,9 @@ class RecordFile {
 
   const FileLayout& layout() const;
   const std::string& path() const;
+  // The data file is the file at path() with its companions
+  // (engine_files.h); false on the database server, where there is none.
+  bool onDisk() const;
 
   // Life cycle.
   bool open();         // shared, for reading and writing

@@ -29,6 +29,7 @@ class RecordStore {
 
   virtual const FileLayout& layout() const = 0;
   virtual const std::string& path() const = 0;
+  virtual bool onDisk() const = 0;
 
   virtual bool open() = 0;
   virtual bool create() = 0;

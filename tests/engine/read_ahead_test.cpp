@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/sqlite/read_ahead.h"
+#include "platform/engine/read_ahead_sizes.h"
 #include "platform/error.h"
+#include "tests/engine/engine_choice.h"
 #include "tests/engine/scratch_dir.h"
 #include "tests/engine/track_io.h"
 
 namespace dw {
 namespace {
 
-using engine::ReadAheadBatch;
 using engine::RecPos;
 using test::assignment;
 using test::TrackIo;
@@ -38,9 +38,10 @@ engine::RowFilter openOnes() {
 }
 
 // Two connections to one file: one steps plainly, the other reads ahead.
-class ReadAhead : public ::testing::Test {
+class ReadAhead : public test::EngineTest {
  protected:
   void SetUp() override {
+    if (!engineReady()) return;
     ASSERT_TRUE(plain.file.create());
     ASSERT_TRUE(plain.file.open()) << errorText();
     ASSERT_TRUE(ahead.file.open()) << errorText();
@@ -76,7 +77,7 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-TEST_F(ReadAhead, RandomMixesOfStepsTestsAndPositioningGiveWhatPlainStepsGive) {
+TEST_P(ReadAhead, RandomMixesOfStepsTestsAndPositioningGiveWhatPlainStepsGive) {
   const std::vector<RecPos> positions = fill(900);
   const engine::RowFilter open = openOnes();
   plain.file.resetPosition();  // the last record added
@@ -128,7 +129,7 @@ TEST_F(ReadAhead, RandomMixesOfStepsTestsAndPositioningGiveWhatPlainStepsGive) {
   }
 }
 
-TEST_F(ReadAhead, WholeWalksInEveryDirectionKeyAndFilterMatchPlainSteps) {
+TEST_P(ReadAhead, WholeWalksInEveryDirectionKeyAndFilterMatchPlainSteps) {
   fill(700);
   struct Case {
     const char* name;
@@ -163,7 +164,7 @@ TEST_F(ReadAhead, WholeWalksInEveryDirectionKeyAndFilterMatchPlainSteps) {
   }
 }
 
-TEST_F(ReadAhead, OwnWritesAndHoldsDropTheBatchSoTheWalkSeesThem) {
+TEST_P(ReadAhead, OwnWritesAndHoldsDropTheBatchSoTheWalkSeesThem) {
   fill(300);
   ahead.file.setStart(kSuper);
   ASSERT_TRUE(ahead.next());
@@ -198,7 +199,7 @@ TEST_F(ReadAhead, OwnWritesAndHoldsDropTheBatchSoTheWalkSeesThem) {
   EXPECT_NE(firstPos, order[4]);
 }
 
-TEST_F(ReadAhead, EndTestsAnswerFromTheBatchWithoutASearch) {
+TEST_P(ReadAhead, EndTestsAnswerFromTheBatchWithoutASearch) {
   fill(200);
   ahead.file.setStart(kSuper);
   ASSERT_TRUE(ahead.next());
@@ -220,22 +221,31 @@ TEST_F(ReadAhead, EndTestsAnswerFromTheBatchWithoutASearch) {
   EXPECT_EQ(ahead.file.workSteps(), afterRefill);
 }
 
-TEST_F(ReadAhead, AWalkCostsFarLessWorkPerRecord) {
+TEST_P(ReadAhead, AWalkCostsFarLessWorkPerRecord) {
   fill(3000);
-  auto walkCost = [](TrackIo& t) {
-    const std::int64_t before = t.file.workSteps();
+  // The work of a walk: on SQLite its virtual-machine steps; on the server
+  // the searches started on the table (each batch still reads every row,
+  // but starts one search instead of one per record).
+  auto work = [&](TrackIo& t) -> std::int64_t {
+    const std::int64_t steps = t.file.workSteps();  // also brings the server's statistics up to date
+    if (choice.files()) return steps;
+    return std::stoll("0" + test::serverText(choice.conninfo(),
+                                             "SELECT idx_scan + seq_scan FROM pg_stat_user_tables WHERE relid = 'track'::regclass"));
+  };
+  auto walkCost = [&](TrackIo& t) {
+    const std::int64_t before = work(t);
     t.file.setStart(kSuper);
     int n = 0;
     while (!t.file.eof() && t.next()) ++n;
     EXPECT_EQ(n, 3000);
-    return t.file.workSteps() - before;
+    return work(t) - before;
   };
   const std::int64_t plainCost = walkCost(plain);
   const std::int64_t aheadCost = walkCost(ahead);
   EXPECT_LT(aheadCost * 3, plainCost) << aheadCost << " vs " << plainCost;
 }
 
-TEST_F(ReadAhead, TurningItOffGoesBackToOneSearchPerStepFromThePoint) {
+TEST_P(ReadAhead, TurningItOffGoesBackToOneSearchPerStepFromThePoint) {
   fill(200);
   const std::vector<RecPos> order = plain.positionsInOrder(kSuper);
   ahead.file.setStart(kSuper);
@@ -271,8 +281,10 @@ struct Signal {
   }
 };
 
-TEST(ReadAheadBetweenProcesses, ChangesInsideABatchWaitAndBeyondItShowAtOnce) {
-  static_assert(ReadAheadBatch::kFirstRows == 64, "the dates below assume the first batch reads dates 1..64");
+class ReadAheadBetweenProcesses : public test::EngineTest {};
+
+TEST_P(ReadAheadBetweenProcesses, ChangesInsideABatchWaitAndBeyondItShowAtOnce) {
+  static_assert(engine::read_ahead::kFirstRows == 64, "the dates below assume the first batch reads dates 1..64");
   test::ScratchDir dir;
   const std::string path = dir.file("TRACK.DAT");
   // The other process starts before this one opens anything, so it shares
@@ -329,11 +341,15 @@ TEST(ReadAheadBetweenProcesses, ChangesInsideABatchWaitAndBeyondItShowAtOnce) {
   EXPECT_EQ(std::find(dates.begin(), dates.end(), 40.0), dates.end());
 }
 
+DESK_ON_BOTH_ENGINES(ReadAhead);
+DESK_ON_BOTH_ENGINES(ReadAheadBetweenProcesses);
+
 // ---- counting before a key value
 
-class CountBefore : public ::testing::Test {
+class CountBefore : public test::EngineTest {
  protected:
   void SetUp() override {
+    if (!engineReady()) return;
     ASSERT_TRUE(t.file.create());
     ASSERT_TRUE(t.file.open()) << errorText();
   }
@@ -341,7 +357,7 @@ class CountBefore : public ::testing::Test {
   TrackIo t{dir.file("TRACK.DAT")};
 };
 
-TEST_F(CountBefore, CountsTheRecordsAPlainWalkPassesBeforeTheValue) {
+TEST_P(CountBefore, CountsTheRecordsAPlainWalkPassesBeforeTheValue) {
   EXPECT_EQ(t.file.countBefore(kSuper, assignment(5, 0).image()), 0);  // an empty file
   for (int date : {0, 3, 3, 3, 5, 7, 7, 9}) ASSERT_TRUE(t.add(assignment(date, date == 3 ? 2 : 1, date < 6 ? "NO" : "YES")));
   struct Case {
@@ -370,7 +386,12 @@ TEST_F(CountBefore, CountsTheRecordsAPlainWalkPassesBeforeTheValue) {
   }
 }
 
-TEST_F(CountBefore, ReadsNoRecordsSoItsWorkFollowsTheRecordsAfterTheValue) {
+// On SQLite the count is the file's, less the records at or after the value.
+// The database server keeps no count of a table, so there the records below
+// the value are counted through the index: no record reaches the program,
+// but the server's work follows the records below.
+TEST_P(CountBefore, ReadsNoRecordsSoItsWorkFollowsTheRecordsAfterTheValue) {
+  if (!choice.files()) GTEST_SKIP() << "the server counts the records below the value";
   ASSERT_TRUE(t.file.beginBatch());
   for (int i = 0; i < 3000; ++i) ASSERT_TRUE(t.add(assignment(70000 + i % 300, i)));
   ASSERT_TRUE(t.file.commitBatch());
@@ -384,7 +405,7 @@ TEST_F(CountBefore, ReadsNoRecordsSoItsWorkFollowsTheRecordsAfterTheValue) {
   EXPECT_LT(nearTheEnd * 20, nearTheStart) << nearTheEnd << " " << nearTheStart;
 }
 
-TEST_F(CountBefore, FailuresGiveMinusOneWithTheirCode) {
+TEST_P(CountBefore, FailuresGiveMinusOneWithTheirCode) {
   const auto image = assignment(1, 1).image();
   EXPECT_EQ(t.file.countBefore(7, image), -1);
   EXPECT_EQ(errorCode(), 56);
@@ -396,6 +417,8 @@ TEST_F(CountBefore, FailuresGiveMinusOneWithTheirCode) {
   EXPECT_EQ(t.file.countBefore(kSuper, image), -1);
   EXPECT_EQ(errorCode(), 37);
 }
+
+DESK_ON_BOTH_ENGINES(CountBefore);
 
 }  // namespace
 }  // namespace dw

@@ -10,6 +10,7 @@
 #include "platform/engine/image_bytes.h"
 #include "platform/engine/pg/pg_connection.h"
 #include "platform/engine/pg/pg_schema.h"
+#include "platform/engine/read_ahead_sizes.h"
 #include "platform/error.h"
 
 namespace dw::engine::pg {
@@ -35,11 +36,9 @@ struct Gap {
 // the point), the record too, or the record and its memo.
 enum class Cols { Keys, Record, RecordAndMemo };
 
-// Read-ahead batches: small first, growing for long walks; rows with memos
-// make a batch end early rather than hold tens of megabytes.
-constexpr int kFirstRows = 64;
-constexpr int kMostRows = 4096;
-constexpr std::size_t kMostBytes = std::size_t{8} << 20;
+using read_ahead::kFirstRows;
+using read_ahead::kMostBytes;
+using read_ahead::kMostRows;
 
 // The rows one search read beyond the point and not yet handed out.
 struct Ahead {
@@ -82,6 +81,7 @@ class Store final : public RecordStore {
 
   const FileLayout& layout() const override { return layout_; }
   const std::string& path() const override { return path_; }
+  bool onDisk() const override { return false; }
 
   // ---- life cycle
 

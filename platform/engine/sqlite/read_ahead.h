@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/read_ahead_sizes.h"
 #include "platform/engine/record_file.h"
 #include "platform/engine/sqlite/sqlite_glue.h"
 
@@ -16,11 +17,9 @@ namespace dw::engine {
 
 class ReadAheadBatch {
  public:
-  // A short read costs one small search; a long one grows to few large ones.
-  static constexpr int kFirstRows = 64;
-  static constexpr int kMostRows = 4096;
-  // Long memos make a batch end early rather than hold tens of megabytes.
-  static constexpr std::size_t kMostBytes = std::size_t{8} << 20;
+  static constexpr int kFirstRows = read_ahead::kFirstRows;
+  static constexpr int kMostRows = read_ahead::kMostRows;
+  static constexpr std::size_t kMostBytes = read_ahead::kMostBytes;
 
   // The rows kept serve only steps in the same direction, with the same
   // filter, asking for the memo when the rows carry it.

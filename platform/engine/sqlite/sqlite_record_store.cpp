@@ -974,6 +974,7 @@ class Store final : public RecordStore {
 
   const FileLayout& layout() const override { return layout_; }
   const std::string& path() const override { return path_; }
+  bool onDisk() const override { return true; }
 
   bool setPoint(int key, Point where, ImageView image, std::int64_t pos) override {
     switch (where) {
