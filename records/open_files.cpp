@@ -57,6 +57,7 @@ std::optional<Unwritable> unwritablePart(const std::string& dataPath) {
 // the error check (its box leaves line 25 in view), the file's name as the
 // location: a station that cannot save must not let the user type.
 void refuseUnwritable(DataFile& file) {
+  if (!file.engine().onDisk()) return;  // kept on a database server: no files here
   const std::optional<Unwritable> bad = unwritablePart(file.engine().path());
   if (!bad) return;
   const std::string text = bad->folder
