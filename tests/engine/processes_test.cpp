@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -68,7 +69,10 @@ class Processes : public test::EngineTest {
     EXPECT_TRUE(t.add(assignment(70000, doc))) << errorText();
     return t.file.position();
   }
-  void TearDown() override { engine::setWaitLimit(15s); }
+  void TearDown() override {
+    engine::setWaitLimit(15s);
+    engine::setWaitNotice({});
+  }
   test::ScratchDir dir;
   std::string path = dir.file("TRACK.DAT");
 };
@@ -95,9 +99,13 @@ TEST_P(Processes, AHoldMakesOthersWaitAndTheyGoOnWhenItEnds) {
   TrackIo t(path);
   ASSERT_TRUE(t.file.open());
   ASSERT_TRUE(t.get(held));
-  engine::setWaitLimit(150ms);
+  engine::setWaitLimit(250ms);
+  std::chrono::milliseconds longestWait{-1};
+  engine::setWaitNotice([&](std::chrono::milliseconds waited) { longestWait = std::max(longestWait, waited); });
   EXPECT_FALSE(t.file.hold());
   EXPECT_EQ(errorCode(), 43);
+  EXPECT_GE(longestWait, 0ms);  // the station was told it waits
+  EXPECT_LT(longestWait, 2s);
   EXPECT_FALSE(t.file.held());
   EXPECT_FALSE(t.put(assignment(1, 1)));
   EXPECT_EQ(errorCode(), 32);

@@ -1,7 +1,10 @@
 #include "platform/engine/pg/pg_connection.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/engine/settings.h"
@@ -172,8 +175,10 @@ Result Connection::run(const std::string& sql, const Params& params, Doing doing
     it = prepared_.emplace(sql, std::move(name)).first;
   }
   const std::vector<const char*> values = params.values();
-  Result r(PQexecPrepared(conn_, it->second.c_str(), params.count(), values.data(), params.lengths(), params.formats(),
-                          binaryResult ? 1 : 0));
+  Result r(doing == Doing::Hold || doing == Doing::Write
+               ? waitingExec(it->second, params, values, binaryResult)
+               : PQexecPrepared(conn_, it->second.c_str(), params.count(), values.data(), params.lengths(),
+                                params.formats(), binaryResult ? 1 : 0));
   ++work_;
   if (!r.ok()) {
     fail(r.get(), doing);
@@ -181,6 +186,31 @@ Result Connection::run(const std::string& sql, const Params& params, Doing doing
   }
   work_ += r.rows();
   return r;
+}
+
+// A statement that may wait for another station's row lock (the server
+// gives up after lock_timeout): while it waits, the engine's wait notice is
+// told how long, as the file engine's busy handler does.
+PGresult* Connection::waitingExec(const std::string& name, const Params& params, const std::vector<const char*>& values,
+                                  bool binaryResult) {
+  if (!PQsendQueryPrepared(conn_, name.c_str(), params.count(), values.data(), params.lengths(), params.formats(),
+                           binaryResult ? 1 : 0))
+    return nullptr;
+  const auto start = std::chrono::steady_clock::now();
+  while (PQisBusy(conn_)) {
+    pollfd p{PQsocket(conn_), POLLIN, 0};
+    const int n = ::poll(&p, 1, 100);
+    if (n == 0) {
+      noticeWait(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || !PQconsumeInput(conn_)) break;
+  }
+  // The statement's result, then the end of its results.
+  PGresult* result = PQgetResult(conn_);
+  while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+  return result;
 }
 
 bool Connection::command(const std::string& sql, Doing doing) {

@@ -104,6 +104,9 @@ class Connection {
   std::int64_t work() const { return work_; }
 
  private:
+  PGresult* waitingExec(const std::string& name, const Params& params, const std::vector<const char*>& values,
+                        bool binaryResult);
+
   std::string conninfo_;
   PGconn* conn_ = nullptr;
   std::unordered_map<std::string, std::string> prepared_;
