@@ -95,6 +95,21 @@ TEST_F(SharedAppend, ReportsWhatCannotBeWritten) {
   EXPECT_EQ(appendSharedLine("FIFO.LOG", "x\r\n"), 5);  // no reader: refused, not waited for
 }
 
+TEST_F(SharedAppend, TheErrorLogIsNeverWrittenThroughALinkPlantedInItsPlace) {
+  std::filesystem::create_directory("elsewhere");
+  test::writeFile("elsewhere/VICTIM", "precious");
+  std::filesystem::create_symlink("elsewhere/VICTIM", "ERROR.LOG");
+  EXPECT_EQ(appendErrorLog(14, "UNKNOWN DOS ERROR", ""), 5);
+  EXPECT_EQ(test::readFile("elsewhere/VICTIM"), "precious");
+  std::filesystem::remove("ERROR.LOG");
+  std::filesystem::create_symlink("elsewhere/NEW", "ERROR.LOG");  // a link to nothing creates nothing
+  EXPECT_EQ(appendErrorLog(14, "UNKNOWN DOS ERROR", ""), 5);
+  EXPECT_FALSE(std::filesystem::exists("elsewhere/NEW"));
+  // Other shared text files (a report the user names) still follow links.
+  EXPECT_EQ(appendSharedLine("ERROR.LOG", "x\r\n"), 0);
+  EXPECT_EQ(test::readFile("elsewhere/NEW"), "x\r\n");
+}
+
 TEST_F(SharedAppend, ProcessesAppendingAtOnceNeverMixLines) {
   constexpr int kWriters = 4;
   constexpr int kLines = 1500;
