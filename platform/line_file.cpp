@@ -310,7 +310,7 @@ bool LineFile::readLine(std::int64_t pos, TextLine& line, std::int64_t& taken) {
 // ---- RecordIndexFile ----
 
 bool RecordIndexFile::create(const std::string& path) {
-  close();
+  closeAndDelete();  // a file made earlier by this object is ours to remove
   nameTaken_ = false;
   int fd;
   if (const int fault = ioFault(path, IoOp::Create)) {
