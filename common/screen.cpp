@@ -112,6 +112,7 @@ int Screen::nextRaw(int timeoutMs) {
 }
 
 int Screen::readKey() {
+  clearNotice();
   for (;;) {
     int raw;
     if (!waiting_.empty()) {
@@ -131,6 +132,7 @@ int Screen::readKey() {
 bool Screen::keyWaiting() { return peekKey() != key::None; }
 
 bool Screen::waitForKey(int timeoutMs) {
+  clearNotice();
   if (peekKey() != key::None) return true;
   flush();
   int raw = nextRaw(timeoutMs);
@@ -178,6 +180,32 @@ void Screen::shutdown() {
   if (backend_) backend_->shutdown();
 }
 
+void Screen::waiting(std::string_view text, std::chrono::milliseconds after) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!waitingSince_) waitingSince_ = now;
+  if (noticeShown_ || now - *waitingSince_ < after) return;
+  for (int c = 1; c <= kCols; ++c) underNotice_[static_cast<std::size_t>(c - 1)] = grid_.at(kRows, c);
+  const std::size_t n = std::min<std::size_t>(text.size(), kCols);
+  const std::size_t lead = (kCols - n + 1) / 2;
+  for (std::size_t i = 0; i < kCols; ++i) {
+    const bool inText = i >= lead && i < lead + n;
+    notice_[i] = Cell{static_cast<std::uint8_t>(inText ? text[i - lead] : ' '), colors_};
+    grid_.at(kRows, static_cast<int>(i) + 1) = notice_[i];
+  }
+  noticeShown_ = true;
+  flush();
+}
+
+void Screen::clearNotice() {
+  waitingSince_.reset();
+  if (!noticeShown_) return;
+  noticeShown_ = false;
+  for (int c = 1; c <= kCols; ++c)
+    if (!(grid_.at(kRows, c) == notice_[static_cast<std::size_t>(c - 1)])) return;  // drawn over since
+  for (int c = 1; c <= kCols; ++c) grid_.at(kRows, c) = underNotice_[static_cast<std::size_t>(c - 1)];
+  flush();
+}
+
 void Screen::popWindow(Window* w) {
   auto it = std::find(windows_.begin(), windows_.end(), w);
   if (it != windows_.end()) windows_.erase(it);
@@ -195,6 +223,8 @@ void Screen::reset() {
   windows_.clear();
   quitStep_ = nullptr;
   quitting_ = false;
+  waitingSince_.reset();
+  noticeShown_ = false;
 }
 
 }  // namespace dw

@@ -1,6 +1,10 @@
 #pragma once
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
+#include <string>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -84,6 +88,15 @@ class Screen {
   // refused with a beep. Without a step it is ignored.
   void setQuitStep(std::function<int()> step) { quitStep_ = std::move(step); }
 
+  // A notice on line 25 while the program waits for something other than a
+  // key (another station's hold): call it again and again while waiting; the
+  // text shows once the wait has lasted `after` (short waits stay silent),
+  // and goes again with clearNotice() or when the program next waits for a
+  // key. What it covered comes back, unless something has been drawn over it.
+  void waiting(std::string_view text, std::chrono::milliseconds after);
+  void clearNotice();
+  bool noticeShown() const { return noticeShown_; }
+
   // Hand the terminal to a child program and take it back (full repaint).
   void suspendTerminal();
   void resumeTerminal();
@@ -113,6 +126,10 @@ class Screen {
   bool insertMode_ = false;
   std::deque<Window*> windows_;
   std::function<int()> quitStep_;
+  std::optional<std::chrono::steady_clock::time_point> waitingSince_;
+  bool noticeShown_ = false;
+  std::array<Cell, kCols> underNotice_{};
+  std::array<Cell, kCols> notice_{};
   bool quitting_ = false;
 };
 

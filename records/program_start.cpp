@@ -13,12 +13,19 @@
 
 namespace dw {
 
+void showWaitForOtherStation(std::chrono::milliseconds) {
+  // The screen times the whole wait: each retry after the wait limit starts
+  // the engine's count again.
+  screen().waiting("Waiting for another station...", kWaitNoticeAfter);
+}
+
 void startProgram(OpenOrder order) {
   Screen& s = screen();
   s.setColors(7, 0);
   s.blankAll();
   setHelpFile("DESK.HLP");
   engine::setWaitLimit(std::chrono::seconds(15));
+  engine::setWaitNotice(showWaitForOtherStation);
   // Registered before the first open, so an error that ends the program part
   // way through still closes whatever was opened.
   onShutdown(closeDataFiles);

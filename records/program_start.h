@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+
 #include "records/open_files.h"
 
 namespace dw {
@@ -7,5 +9,12 @@ namespace dw {
 // files: colours and a blank screen, the help file, the wait limit, the data
 // files (closed again by the normal end), a blank screen, the key aliases.
 void startProgram(OpenOrder order);
+
+// While a file operation waits for another station's hold (retries past the
+// wait limit included), line 25 says "Waiting for another station..." once the
+// wait has lasted a moment; the text goes when the program next reads a key.
+// startProgram makes this the engine's wait notice.
+inline constexpr std::chrono::milliseconds kWaitNoticeAfter{300};
+void showWaitForOtherStation(std::chrono::milliseconds waited);
 
 }  // namespace dw

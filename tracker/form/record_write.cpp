@@ -38,6 +38,7 @@ void RecordWrite::close() {
 void RecordWrite::holdUntilFree() {
   while (!file_.hold())
     if (errorCode() != err::RecordAlreadyHeld) break;
+  screen().clearNotice();  // the wait, if there was one, is over
   CHKERR();
 }
 
