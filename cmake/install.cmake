@@ -4,7 +4,7 @@
 # and changelog in share/doc/deskwatch/.
 include(GNUInstallDirs)
 
-install(TARGETS deskmain deskprnt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS deskmain deskprnt deskmove RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/help/DESK.HLP DESTINATION ${CMAKE_INSTALL_DATADIR}/deskwatch)
 
 # gzip -n keeps the compressed files free of names and times, so two builds
