@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL cluster for the tests.
 #
-#   pg_cluster.sh start DIR   initdb into DIR/data, start the server with its
-#                             Unix socket in DIR and a free TCP port on
-#                             127.0.0.1; writes DIR/conninfo (socket) and
-#                             DIR/conninfo_tcp (TCP), libpq connection strings
-#   pg_cluster.sh stop DIR    stop it (immediate, then fast) and remove DIR
+#   pg_cluster.sh start DIR   initdb into a new temporary directory, start the
+#                             server with its Unix socket there and a free TCP
+#                             port on 127.0.0.1; writes DIR/conninfo (socket)
+#                             and DIR/conninfo_tcp (TCP), libpq connection
+#                             strings, and DIR/cluster (where the cluster is)
+#   pg_cluster.sh stop DIR    stop it (immediate, then fast) and remove both
 #
-# A cluster left behind by a killed run in DIR is stopped first. The server
-# refuses to run as root, so as root it runs as the `postgres` user.
+# A cluster left behind by a killed run for DIR is stopped first. The server
+# refuses to run as root, so as root it runs as the `postgres` user; the
+# cluster lives under /tmp (TMPDIR) because that user may not be able to
+# reach DIR, and a short path keeps the socket's name within its limit.
 set -u
 
 action=${1:-}
@@ -39,14 +42,19 @@ as_server() {
 }
 
 stop_cluster() {
-  if [ -f "$dir/data/postmaster.pid" ]; then
-    as_server "$bindir/pg_ctl" -D "$dir/data" -m immediate -w -t 20 stop >/dev/null 2>&1 ||
-      as_server "$bindir/pg_ctl" -D "$dir/data" -m fast -w -t 20 stop >/dev/null 2>&1
-    if [ -f "$dir/data/postmaster.pid" ]; then
-      pid=$(head -n 1 "$dir/data/postmaster.pid" 2>/dev/null)
+  local cluster
+  cluster=$(cat "$dir/cluster" 2>/dev/null)
+  if [ -n "$cluster" ] && [ -f "$cluster/data/postmaster.pid" ]; then
+    as_server "$bindir/pg_ctl" -D "$cluster/data" -m immediate -w -t 20 stop >/dev/null 2>&1 ||
+      as_server "$bindir/pg_ctl" -D "$cluster/data" -m fast -w -t 20 stop >/dev/null 2>&1
+    if [ -f "$cluster/data/postmaster.pid" ]; then
+      pid=$(head -n 1 "$cluster/data/postmaster.pid" 2>/dev/null)
       [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
     fi
   fi
+  case "$cluster" in
+    */deskwatch-pg.*) rm -rf "$cluster" ;;
+  esac
   rm -rf "$dir"
 }
 
@@ -69,21 +77,14 @@ esac
 stop_cluster
 mkdir -p "$dir" || exit 1
 dir=$(cd "$dir" && pwd)
-# The socket lives in DIR; its full path must fit in a socket address.
-if [ ${#dir} -gt 90 ]; then
-  echo "pg_cluster: $dir is too long for a socket directory" >&2
-  exit 1
-fi
+cluster=$(mktemp -d "${TMPDIR:-/tmp}/deskwatch-pg.XXXXXX") || exit 1
+echo "$cluster" >"$dir/cluster"
+chmod 755 "$cluster"
 if [ "$(id -u)" -eq 0 ]; then
-  chown postgres "$dir" || exit 1
-  # The server user must be able to reach DIR through its parents.
-  if ! runuser -u postgres -- test -w "$dir"; then
-    echo "pg_cluster: user postgres cannot reach $dir" >&2
-    exit 1
-  fi
+  chown postgres "$cluster" || exit 1
 fi
 
-if ! as_server "$bindir/initdb" -D "$dir/data" -U desk --auth=trust --encoding=UTF8 --locale=C --no-sync \
+if ! as_server "$bindir/initdb" -D "$cluster/data" -U desk --auth=trust --encoding=UTF8 --locale=C --no-sync \
     >"$dir/initdb.log" 2>&1; then
   echo "pg_cluster: initdb failed:" >&2
   cat "$dir/initdb.log" >&2
@@ -98,15 +99,15 @@ while [ $tries -lt 20 ]; do
   port=$(( 30000 + (seed + tries * 977) % 20000 ))
   tries=$((tries + 1))
   port_is_free "$port" || continue
-  if as_server "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
-      -o "-k $dir -p $port -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start \
+  if as_server "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 30 \
+      -o "-k $cluster -p $port -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start \
       >/dev/null 2>&1; then
-    printf 'host=%s port=%s user=desk dbname=postgres\n' "$dir" "$port" >"$dir/conninfo"
+    printf 'host=%s port=%s user=desk dbname=postgres\n' "$cluster" "$port" >"$dir/conninfo"
     printf 'host=127.0.0.1 port=%s user=desk dbname=postgres\n' "$port" >"$dir/conninfo_tcp"
     chmod 644 "$dir/conninfo" "$dir/conninfo_tcp"
     exit 0
   fi
 done
 echo "pg_cluster: the server did not start:" >&2
-cat "$dir/server.log" >&2 2>/dev/null
+cat "$cluster/server.log" >&2 2>/dev/null
 exit 1
