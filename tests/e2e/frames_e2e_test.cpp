@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/keys.h"
+#include "tests/support/e2e_engines.h"
 #include "tests/support/pty_screen.h"
 #include "tests/support/temp_dir.h"
 
@@ -43,7 +44,12 @@ TEST(Frame, QuitToDosReturnsToTheWelcomeScreen) {
   EXPECT_FALSE(fs::exists(dir.path() / "ERROR.LOG"));
 }
 
-TEST(Frame, ReportsRunsTheReportProgramAndComesBack) {
+// The report program works on the data the tracking program works on: the
+// same DESK_DATABASE, or none.
+class FrameWithData : public test::E2eEngineTest {};
+
+TEST_P(FrameWithData, ReportsRunsTheReportProgramAndComesBack) {
+  if (!ready()) return;
   test::TempDir dir;
   test::PtyScreen term;
   ASSERT_TRUE(term.start(DESKMAIN_PATH, {}, dir.path().string()));
@@ -74,7 +80,10 @@ TEST(Frame, ReportsRunsTheReportProgramAndComesBack) {
   EXPECT_EQ(term.waitExit(), 0);
   EXPECT_FALSE(fs::exists(dir.path() / "ERROR.LOG"));
   EXPECT_FALSE(term.altScreen());
+  EXPECT_EQ(fs::exists(dir.path() / "TRACK.DAT"), station.files());
 }
+
+DESK_ON_BOTH_ENGINES(FrameWithData);
 
 TEST(Frame, MissingReportProgramLeavesTheUserInTheMainMenu) {
   test::TempDir bin, dir;

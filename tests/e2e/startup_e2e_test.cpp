@@ -1,6 +1,7 @@
-// The built programs in a pseudo-terminal: start-up in an empty directory,
-// the error box on a damaged data file, and the refusal to run without a
-// terminal.
+// The built programs in a pseudo-terminal: start-up with no data yet (files
+// in an empty directory, or tables in an empty database), the error box on a
+// damaged data file, a table of another program and a server that is not
+// there, and the refusal to run without a terminal.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,8 +15,10 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "platform/keys.h"
+#include "tests/support/e2e_engines.h"
 #include "tests/support/pty_screen.h"
 #include "tests/support/temp_dir.h"
 
@@ -46,26 +49,77 @@ struct ProgramCase {
 };
 void PrintTo(const ProgramCase& p, std::ostream* os) { *os << p.name; }
 
-class StartUp : public ::testing::TestWithParam<ProgramCase> {};
+class StartUp : public ::testing::TestWithParam<std::tuple<ProgramCase, test::Engine>> {
+ protected:
+  const ProgramCase& program() const { return std::get<0>(GetParam()); }
+  test::StationEngine station{std::get<1>(GetParam())};
+};
 
-TEST_P(StartUp, EmptyDirectoryGetsTheThreeFilesAndANormalEnd) {
+TEST_P(StartUp, NoDataYetGetsTheThreeFilesAndANormalEnd) {
+  if (!station.setUp()) return;
   test::TempDir dir;
   test::PtyScreen term;
-  ASSERT_TRUE(term.start(GetParam().path, {}, dir.str()));
-  ASSERT_TRUE(term.waitForText(GetParam().firstScreen, std::chrono::seconds(30))) << term.screenText();
+  ASSERT_TRUE(term.start(program().path, {}, dir.str()));
+  ASSERT_TRUE(term.waitForText(program().firstScreen, std::chrono::seconds(30))) << term.screenText();
   term.sendKey(key::Esc);  // leaving the first screen ends the program
   EXPECT_EQ(term.waitExit(std::chrono::seconds(30)), 0) << term.screenText();
-  for (const char* file : {"TRCODE.DAT", "TRACK.DAT", "CLIENTS.DAT"})
-    EXPECT_TRUE(isDatabase(dir / file)) << file;
+  if (station.files()) {
+    for (const char* file : {"TRCODE.DAT", "TRACK.DAT", "CLIENTS.DAT"})
+      EXPECT_TRUE(isDatabase(dir / file)) << file;
+  } else {
+    EXPECT_EQ(station.tables(), "clients\t\ndeskwatch_files\t\ntrack\t\ntrcode\t\n");
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
   EXPECT_FALSE(fs::exists(dir / "ERROR.LOG"));
   EXPECT_FALSE(term.altScreen());
   EXPECT_TRUE(term.cursorVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, StartUp,
-                         ::testing::Values(ProgramCase{"deskmain", DESKMAIN_PATH, "Press Enter to Continue, Esc to Quit"},
-                                           ProgramCase{"deskprnt", DESKPRNT_PATH, "Print Reports"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::Values(ProgramCase{"deskmain", DESKMAIN_PATH,
+                                                                          "Press Enter to Continue, Esc to Quit"},
+                                                              ProgramCase{"deskprnt", DESKPRNT_PATH, "Print Reports"}),
+                                            ::testing::Values(test::Engine::Files, test::Engine::Database)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == test::Engine::Files ? "Files" : "Database");
+                         });
+
+// The error box of a start-up that cannot open the data: the text it shows
+// on its first value line, after the box, the log line and exit code 1.
+void expectErrorBoxAndExitOne(test::PtyScreen& term, const fs::path& dir, const std::string& text, int code) {
+  ASSERT_TRUE(term.waitForText("An unexpected error has occurred.", std::chrono::seconds(30))) << term.screenText();
+  ASSERT_TRUE(term.waitForText("Press any key to exit to DOS...")) << term.screenText();
+  EXPECT_EQ(term.rowCp437(18).substr(25, text.size()), text) << term.screenText();
+  const std::string log = slurp(dir / "ERROR.LOG");
+  EXPECT_NE(log.find("," + std::to_string(code) + ",\"" + text), std::string::npos) << log;
+  term.sendKey('x');
+  EXPECT_EQ(term.waitExit(), 1);
+}
+
+TEST(ErrorBox, ATableOfAnotherProgramUnderOurNameIsRefusedAndLeftAlone) {
+  test::StationEngine station(test::Engine::Database);
+  if (!station.setUp()) return;
+  ASSERT_EQ(station.choice.sql("CREATE TABLE track (note text); INSERT INTO track VALUES ('theirs')"), "");
+  test::TempDir dir;
+  test::PtyScreen term;
+  ASSERT_TRUE(term.start(DESKMAIN_PATH, {}, dir.str()));
+  expectErrorBoxAndExitOne(term, dir.path(), "DATA FILE DOES NOT MATCH", 27);
+  EXPECT_EQ(test::serverText(station.choice.conninfo(), "SELECT * FROM track"), "theirs\t\n");
+}
+
+TEST(ErrorBox, AServerThatIsNotThereEndsAtOnceWithTheBox) {
+  // Nothing listens on port 1 of this host.
+  test::PtyScreen::Options opt;
+  opt.env.push_back({"DESK_DATABASE", "host=127.0.0.1 port=1 dbname=desk connect_timeout=5"});
+  test::TempDir dir;
+  test::PtyScreen term(opt);
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(term.start(DESKMAIN_PATH, {}, dir.str()));
+  expectErrorBoxAndExitOne(term, dir.path(), "DATABASE SERVER NOT REACHED", 3);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+  EXPECT_FALSE(fs::exists(dir / "TRCODE.DAT"));
+}
 
 TEST(ErrorBox, DamagedTrackFileEndsWithTheBoxOneLogLineAndExitOne) {
   test::TempDir dir;

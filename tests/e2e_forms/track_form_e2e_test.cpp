@@ -1,7 +1,8 @@
 // The assignment form in the real tracking program, two copies of it
-// running in pseudo-terminals on one directory: an assignment added from the
-// open-problems list, then changed by both stations; the second to save is
-// told and shown the first one's version, and saves on top of it.
+// running in pseudo-terminals on the same data (one directory, or one
+// database reached over TCP): an assignment added from the open-problems
+// list, then changed by both stations; the second to save is told and shown
+// the first one's version, and saves on top of it.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -14,6 +15,7 @@
 #include "platform/date.h"
 #include "platform/keys.h"
 #include "tests/engine/track_io.h"
+#include "tests/support/e2e_engines.h"
 #include "tests/support/pty_screen.h"
 #include "tests/support/temp_dir.h"
 
@@ -61,7 +63,10 @@ void quit(test::PtyScreen& term) {
   EXPECT_EQ(term.waitExit(), 0);
 }
 
-TEST(TrackFormE2e, TwoStationsChangeTheSameAssignment) {
+class TrackFormE2e : public test::E2eEngineTest {};
+
+TEST_P(TrackFormE2e, TwoStationsChangeTheSameAssignment) {
+  if (!ready()) return;
   test::TempDir dir;
   test::PtyScreen a;
   ASSERT_TRUE(a.start(DESKMAIN_PATH, {}, dir.path().string()));
@@ -113,6 +118,8 @@ TEST(TrackFormE2e, TwoStationsChangeTheSameAssignment) {
   quit(b);
   EXPECT_FALSE(fs::exists(dir.path() / "ERROR.LOG"));
 
+  // On the server nothing of the data is in the directory.
+  EXPECT_EQ(fs::exists(dir.path() / "TRACK.DAT"), station.files());
   test::TrackIo track((dir.path() / "TRACK.DAT").string());
   ASSERT_TRUE(track.file.open());
   ASSERT_EQ(track.file.count(), 1);
@@ -126,7 +133,8 @@ TEST(TrackFormE2e, TwoStationsChangeTheSameAssignment) {
   EXPECT_EQ(track.rec.FIXED, "NO");
 }
 
-TEST(TrackFormE2e, AnAssignmentWithItsExplanationIsThereAfterARestart) {
+TEST_P(TrackFormE2e, AnAssignmentWithItsExplanationIsThereAfterARestart) {
+  if (!ready()) return;
   test::TempDir dir;
   {
     test::PtyScreen a;
@@ -186,6 +194,8 @@ TEST(TrackFormE2e, AnAssignmentWithItsExplanationIsThereAfterARestart) {
   EXPECT_EQ(b.waitExit(), 0);
   EXPECT_FALSE(fs::exists(dir.path() / "ERROR.LOG"));
 }
+
+DESK_ON_BOTH_ENGINES(TrackFormE2e);
 
 }  // namespace
 }  // namespace dw
