@@ -3,7 +3,8 @@
 // file in the same run:
 //   - the first page on a small and on a large report (must not depend on size);
 //   - Ctrl-PgDn to the last page of the large report vs `wc -l`;
-//   - a search that finds nothing vs `grep -ci`;
+//   - a search that finds nothing vs `grep -ci`, on a report read for the
+//     first time and on one already read to its end;
 //   - resident memory after the small and after the large report.
 //
 //   bench_viewer [megabytes of the large report, default 160]
@@ -148,7 +149,7 @@ void view(const std::string& file, std::vector<int> keys) {
 }
 
 struct Measures {
-  double firstPage = 1e9, ctrlPgDn = 1e9, search = 1e9;
+  double firstPage = 1e9, ctrlPgDn = 1e9, search = 1e9, searchAgain = 1e9;
   long rssKb = 0, hwmKb = 0;  // after all of them
 };
 
@@ -169,6 +170,11 @@ Measures measure(const std::string& file, int runs) {
     view(file, {key::ctrl('S'), 'X', 'Y', 'Z', 'Z', 'Y', key::Enter});
     // The search runs from the Enter that ends the prompt to the next wait.
     m.search = std::min(m.search, seconds(backend.waits.at(7) - backend.handed.at(6)));
+
+    // The same over lines already numbered: back at the top after the end.
+    resetViewerSearch();
+    view(file, {key::CtrlPgDn, key::CtrlPgUp, key::ctrl('S'), 'X', 'Y', 'Z', 'Z', 'Y', key::Enter});
+    m.searchAgain = std::min(m.searchAgain, seconds(backend.waits.at(9) - backend.handed.at(8)));
   }
   m.rssKb = statusKb("VmRSS:");
   m.hwmKb = statusKb("VmHWM:");
@@ -252,6 +258,8 @@ int main(int argc, char** argv) {
               l.ctrlPgDn / wc);
   std::printf("search, no find  viewer %7.3f s    grep -ci %5.3f s    ratio %.2f   (target <= 3)\n", l.search, grep,
               l.search / grep);
+  std::printf("  again, from the top of a report read to its end  %5.3f s   ratio %.2f\n", l.searchAgain,
+              l.searchAgain / grep);
   std::printf("memory           small  VmRSS %6ld kB VmHWM %6ld kB   large VmRSS %6ld kB VmHWM %6ld kB   growth %+ld kB"
               "   (target: flat)\n",
               s.rssKb, s.hwmKb, l.rssKb, l.hwmKb, l.hwmKb - s.hwmKb);
