@@ -38,7 +38,8 @@ void RPT_DATE() {
   ReportWriter writer(&b.header, &b.footer, kFooterPage);
   // Assigned today or on one of the 13 days before, or later.
   const double since = todayDayNumber() - 14;
-  ReportRun run(TRACK_FILE, TRA_SUPER_KEY, writer, b.header, kDate, kTime, [since] { return TRA.DATE > since; });
+  ReportRun run(TRACK_FILE, TRA_SUPER_KEY, writer, b.header, kDate, kTime, [since] { return TRA.DATE > since; },
+                [since] { TRA.DATE = since; });
   if (!run.begin(TO_SCREEN)) return;
   while (!run.done()) {
     b.detail.fillDate(kAssigned, TRA.DATE);

@@ -41,7 +41,8 @@ void RPT_PROB() {
   static std::uint8_t TO_SCREEN = 0;
   ReportWriter writer(&b.header, &b.footer, kFooterPage);
   const double since = todayDayNumber() - 14;
-  ReportRun run(TRACK_FILE, TRA_SUPER_KEY, writer, b.header, kDate, kTime, [since] { return TRA.DATE > since; });
+  ReportRun run(TRACK_FILE, TRA_SUPER_KEY, writer, b.header, kDate, kTime, [since] { return TRA.DATE > since; },
+                [since] { TRA.DATE = since; });
   if (!run.begin(TO_SCREEN)) return;
   while (!run.done()) {
     Band& d = b.detail;

@@ -54,7 +54,8 @@ void TIME_TAKEN() {
   static RecPos lastPrinted = 0;
   ReportWriter writer(&b.header, &b.footer, kFooterPage);
   const double since = todayDayNumber() - 14;
-  ReportRun run(TRACK_FILE, TRA_SUPER_KEY, writer, b.header, kDate, kTime, [since] { return TRA.DATE > since; });
+  ReportRun run(TRACK_FILE, TRA_SUPER_KEY, writer, b.header, kDate, kTime, [since] { return TRA.DATE > since; },
+                [since] { TRA.DATE = since; });
   b.grandTotal.fillDigits(kTotal, 0);
   lastPrinted = 0;
   if (!run.begin(TO_SCREEN)) return;

@@ -64,7 +64,9 @@ ReportRun::ReportRun(DataFile& file, Key key, ReportWriter& writer, Band& header
       rangeStart_(std::move(rangeStart)),
       commandLine_(g_commandLine) {}
 
-ReportRun::~ReportRun() = default;
+ReportRun::~ReportRun() {
+  if (file_.isOpen()) file_.setReadAhead(false);
+}
 
 void ReportRun::status(std::string_view text) {
   if (!progress_) return;
@@ -138,7 +140,19 @@ bool ReportRun::begin(std::uint8_t& TO_SCREEN) {
     return false;
   }
 
-  file_.setStart(key_);
+  // A long walk in key order: records come in batches, not one search each.
+  file_.setReadAhead(true);
+  if (rangeStart_) {
+    // Reading starts at the first key value the selection can take; the
+    // records before it are counted, not read, so the figures stay the same.
+    rangeStart_();
+    const std::int64_t before = file_.countBefore(key_);
+    CHKERR();
+    processed_ = static_cast<std::int32_t>(before);
+    file_.setBefore(key_);
+  } else {
+    file_.setStart(key_);
+  }
   fetch();
   stampHeader();
   markerAdded_ = false;
@@ -167,7 +181,7 @@ bool ReportRun::tickDue() {
 
 void ReportRun::showProgress() {
   std::string text = countText(records_) + " Records, " + countText(processed_) + " Processed, " +
-                     countText(printedAtRead_) + " Printed,  [Ctrl-Esc] to Abort";
+                     countText(printedAtRead_ < 0 ? printed_ : printedAtRead_) + " Printed,  [Ctrl-Esc] to Abort";
   if (text != shown_) status(text);
 }
 
@@ -206,7 +220,8 @@ void ReportRun::fetch() {
     return;
   }
   // The final figures, as the last record read left them.
-  if (progress_ && printedAtRead_ >= 0) showProgress();
+  // Records counted without being read count too.
+  if (progress_ && processed_ > 0) showProgress();
 }
 
 void ReportRun::fetchNext() {
@@ -227,6 +242,7 @@ void ReportRun::finish() {
     REPORT_DEVICE = REPORT_DEVICE.trimmed().substr(1);
   }
   writer_.close(device_);
+  file_.setReadAhead(false);
   if (commandLine_) {
     commandLine_->failure = writer_.failure();
     commandLine_->failedTarget = writer_.failedTarget();
