@@ -69,9 +69,6 @@ struct PageBuffer {
   std::array<TextLine, kPageLines> lines;
   std::uint8_t count = 0;
 };
-// The search looks through a page's lines as one run of characters.
-static_assert(sizeof(std::array<TextLine, kPageLines>) == kPageLines * kTextLineWidth);
-
 std::function<std::string()>& indexNameSource() {
   static std::function<std::string()> source;
   return source;
@@ -87,17 +84,9 @@ std::string drawIndexName() {
 // The first of `count` lines from `lines` on that holds `wanted` once its
 // letters a to z are capitals; -1 when none does.
 int firstLineHolding(const TextLine* lines, int count, std::string_view wanted) {
-  const std::string_view text(lines->data(), static_cast<std::size_t>(count) * kTextLineWidth);
-  std::size_t from = 0;
-  while (from < text.size()) {
-    const std::size_t at = findFolded(text.substr(from), wanted);
-    if (at == std::string_view::npos) return -1;
-    const std::size_t where = from + at;
-    const std::size_t line = where / kTextLineWidth;
-    // A find that runs on into the next line is none; no later one in the
-    // same line can fit either.
-    if (where % kTextLineWidth + wanted.size() <= kTextLineWidth) return static_cast<int>(line);
-    from = (line + 1) * kTextLineWidth;
+  for (int i = 0; i < count; ++i) {
+    const TextLine& line = lines[i];
+    if (findFolded(std::string_view(line.data(), line.size()), wanted) != std::string_view::npos) return i;
   }
   return -1;
 }
