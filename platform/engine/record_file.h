@@ -115,7 +115,10 @@
 //     remove), hold(), release(), a bulk load, a change of direction or of
 //     filter, and turning read-ahead off drop the rest of the batch: the next
 //     step searches afresh from the point and sees the file as it is then.
-//     Direct reads (getByKey, getByPosition) leave the batch alone.
+//     Direct reads (getByKey, getByPosition) leave the batch alone, and so
+//     may a skip of one record back over the record just handed out (the
+//     report's re-read: skip(-1); next()): the next step then hands that
+//     record out again as the batch holds it.
 //   - eof() after next() (bof() after previous()) answers from the batch
 //     while records are left in it, without a search; once it is used up,
 //     the test reads the next batch, which the following step hands out.

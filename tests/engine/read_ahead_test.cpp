@@ -219,6 +219,18 @@ TEST_P(ReadAhead, EndTestsAnswerFromTheBatchWithoutASearch) {
   const std::int64_t afterRefill = ahead.file.workSteps();
   ASSERT_TRUE(ahead.next());
   EXPECT_EQ(ahead.file.workSteps(), afterRefill);
+
+  // A report's re-read (one back over the record just read, then on) is
+  // served by the batch too: the same record, and the walk goes on from it.
+  const RecPos reread = ahead.file.position();
+  ASSERT_EQ(ahead.file.skip(-1), 1);
+  ASSERT_TRUE(ahead.next());
+  EXPECT_EQ(ahead.file.position(), reread);
+  ASSERT_TRUE(ahead.next());
+  EXPECT_NE(ahead.file.position(), reread);
+  if (choice.files()) {
+    EXPECT_EQ(ahead.file.workSteps(), afterRefill);
+  }
 }
 
 TEST_P(ReadAhead, AWalkCostsFarLessWorkPerRecord) {

@@ -77,6 +77,9 @@ class ReadAheadBatch {
   // Handing out, in the order read.
   std::size_t left() const { return positions_.size() - taken_; }
   std::size_t take() { return taken_++; }
+  std::size_t taken() const { return taken_; }
+  // The record handed out last goes back: the next take hands it out again.
+  std::size_t giveBack() { return --taken_; }
   std::int64_t position(std::size_t row) const { return positions_[row]; }
   const std::uint8_t* image(std::size_t row) const { return images_.data() + row * imageSize_; }
   const std::string& memo(std::size_t row) const { return memos_[row]; }
