@@ -55,7 +55,9 @@ bool OutputFile::open(const std::string& path, const OutputOpen& how) {
   do fd = ::open(path.c_str(), flags, 0666);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    failure_ = errno == ELOOP ? std::string("A LINK") : errorTextFor(codeForErrno(errno));
+    failure_ = errno == ELOOP    ? std::string("A LINK")
+               : errno == EISDIR ? std::string("NOT A FILE")
+                                 : errorTextFor(codeForErrno(errno));
     return false;
   }
   struct stat st {};
