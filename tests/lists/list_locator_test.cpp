@@ -41,7 +41,7 @@ class ListLocator : public ListTest {
 TEST_F(ListLocator, TypingADateMovesToItsFirstOpenAssignment) {
   november();
   run(openAssignmentsByDate(), {'1', '2', '/', '0', '1', '/', '9', '0', '5', key::CtrlEsc});
-  // "1" is January of this year: the first record.
+  // "1" is January of the first year of the window: the first record.
   EXPECT_EQ(docs(at(1)), range(1, 15));
   EXPECT_EQ(barRow(at(1)), 1);
   EXPECT_EQ(locator(at(1)), "1       ");
