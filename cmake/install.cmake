@@ -21,7 +21,7 @@ endfunction()
 
 set(desk_doc_dir ${CMAKE_BINARY_DIR}/docs)
 file(MAKE_DIRECTORY ${desk_doc_dir})
-foreach(page deskmain.1 deskprnt.1 deskwatch.5)
+foreach(page deskmain.1 deskprnt.1 deskmove.1 deskwatch.5)
   desk_compress(${CMAKE_SOURCE_DIR}/docs/${page} ${desk_doc_dir}/${page}.gz)
   string(REGEX MATCH "[0-9]$" section ${page})
   install(FILES ${desk_doc_dir}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})

@@ -8,7 +8,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: deskmain [--help | --version]\n"
     "Starts the support-desk tracking program on this terminal, with the data\n"
-    "files TRACK.DAT, CLIENTS.DAT and TRCODE.DAT of the current directory.\n";
+    "files TRACK.DAT, CLIENTS.DAT and TRCODE.DAT of the current directory, or\n"
+    "the PostgreSQL database that DESK_DATABASE names.\n";
 
 }  // namespace
 

@@ -16,8 +16,10 @@ constexpr const char* kUsage =
     "       deskprnt --help | --version\n";
 
 constexpr const char* kHelp =
+    "\n"
     "Without options, shows the Reports menu on this terminal. The data files\n"
-    "are those of the current directory.\n"
+    "are those of the current directory, or the PostgreSQL database that\n"
+    "DESK_DATABASE names.\n"
     "\n"
     "  --report NAME    write a report as the menu writes it to a disk file:\n"
     "                   clients, date, problems, trcodes or time\n"
@@ -60,6 +62,7 @@ int parse(int argc, char** argv, Options& opt) {
         if (i + 1 >= argc) return usageError("option '" + std::string(name) + "' needs a value");
         value = argv[++i];
       }
+      if (value->empty()) return usageError("option '" + std::string(name) + "' needs a value");
       into = std::move(value);
       return 0;
     };

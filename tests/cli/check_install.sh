@@ -16,12 +16,13 @@ DESTDIR=$work/stage cmake --install "$build" --prefix /opt/desk >"$work/install.
 }
 root=$work/stage/opt/desk
 status=0
-for f in bin/deskmain bin/deskprnt share/deskwatch/DESK.HLP \
-         share/man/man1/deskmain.1.gz share/man/man1/deskprnt.1.gz share/man/man5/deskwatch.5.gz \
+for f in bin/deskmain bin/deskprnt bin/deskmove share/deskwatch/DESK.HLP \
+         share/man/man1/deskmain.1.gz share/man/man1/deskprnt.1.gz share/man/man1/deskmove.1.gz \
+         share/man/man5/deskwatch.5.gz \
          share/doc/deskwatch/copyright share/doc/deskwatch/changelog.gz; do
   [ -f "$root/$f" ] || { echo "FAIL: $f is not installed" >&2; status=1; }
 done
-for p in deskmain deskprnt; do
+for p in deskmain deskprnt deskmove; do
   [ -x "$root/bin/$p" ] || { echo "FAIL: bin/$p is not executable" >&2; status=1; }
 done
 cmp -s "$root/share/deskwatch/DESK.HLP" "$(dirname "$0")/../../help/DESK.HLP" ||

@@ -6,7 +6,7 @@
 set -eu
 command -v mandoc >/dev/null 2>&1 || { echo "mandoc not installed: skipped"; exit 77; }
 cd "$1"
-out=$(mandoc -T lint -W warning deskmain.1 deskprnt.1 deskwatch.5 2>&1) || true
+out=$(mandoc -T lint -W warning deskmain.1 deskprnt.1 deskmove.1 deskwatch.5 2>&1) || true
 if [ -n "$out" ]; then
   echo "$out" >&2
   echo "FAIL: mandoc -T lint reports the above" >&2

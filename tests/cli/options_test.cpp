@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{DESKPRNT_PATH, {"report.txt"}, 2, "", "'report.txt'"},
         OptionCase{DESKPRNT_PATH, {"--export"}, 2, "", "needs a value"},
         OptionCase{DESKPRNT_PATH, {"--export", "orders"}, 2, "", "'orders'"},
+        OptionCase{DESKPRNT_PATH, {"--export=track", "--output="}, 2, "", "needs a value"},
         OptionCase{DESKPRNT_PATH, {"--export", "track", "--export", "clients"}, 2, "", "twice"},
         OptionCase{DESKPRNT_PATH, {"--output", "x.csv"}, 2, "", "--output"},
         OptionCase{DESKPRNT_PATH, {"--report", "date", "--export", "track"}, 2, "", "combined"},
