@@ -119,7 +119,6 @@ bool ReportRun::begin(std::uint8_t& TO_SCREEN) {
   processed_ = 0;
   printed_ = 0;
   done_ = false;
-  aborted_ = false;
   printedAtRead_ = -1;
   nextTick_ = {};
   file_.clearBuffer(ClearTo::Low);
@@ -211,7 +210,6 @@ void ReportRun::fetch() {
       showProgress();
       if (userAborts()) {
         done_ = true;
-        aborted_ = true;
         return;
       }
     }

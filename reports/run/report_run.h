@@ -105,7 +105,6 @@ class ReportRun {
   std::int32_t printedAtRead_ = -1;  // the printed count when the last record was read; -1: none read
   bool done_ = false;
   bool markerAdded_ = false;
-  bool aborted_ = false;
 };
 
 // A new temporary file for a screen report, made empty by this call and
