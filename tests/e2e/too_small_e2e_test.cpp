@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "platform/keys.h"
@@ -73,8 +74,11 @@ TEST(TooSmallTerminal, CtrlCInAFormWithChangesAsksLoseChangesFirst) {
   // The list is empty: the form opens to add the first assignment.
   ASSERT_TRUE(term.waitForText("Record will be Added")) << term.screenText();
   term.sendText("070394");
-  term.sendKeys({key::Enter, '3'});
-  ASSERT_TRUE(term.waitForText(" 7/03/94")) << term.screenText();
+  term.sendKeys({key::Enter, '3', key::Enter});
+  // Both shown before the terminal shrinks (keys read while it is too small
+  // are dropped).
+  ASSERT_TRUE(term.waitFor([&] { return std::regex_search(term.screenText(), std::regex(" 7/03/94 +Priority: +3 ")); }))
+      << term.screenText();
 
   // Going on: the form is back as it was.
   shrink(term);
@@ -90,7 +94,7 @@ TEST(TooSmallTerminal, CtrlCInAFormWithChangesAsksLoseChangesFirst) {
   ctrlCThenEnlarge(term);
   ASSERT_TRUE(term.waitForText("Lose Changes?")) << term.screenText();
   term.sendKey(key::F10);
-  EXPECT_EQ(term.waitExit(), 0);
+  EXPECT_EQ(term.waitExit(), 0) << term.screenText();
   EXPECT_FALSE(term.altScreen());
   test::TrackIo track((dir.path() / "TRACK.DAT").string());
   ASSERT_TRUE(track.file.open());
@@ -107,7 +111,7 @@ TEST(TooSmallTerminal, CtrlCInAFormWithChangesAsksLoseChangesFirst) {
   // The saved assignment is not marked open: the list is empty again.
   ASSERT_TRUE(again.waitForText("Record will be Added")) << again.screenText();
   again.sendText("080194");
-  again.sendKey(key::Enter);
+  again.sendKey(key::Enter);  // the priority stays blank: saving could not complete
   ASSERT_TRUE(again.waitForText(" 8/01/94")) << again.screenText();
   shrink(again);
   ctrlCThenEnlarge(again);
