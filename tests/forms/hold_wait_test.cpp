@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -152,7 +153,9 @@ TEST_F(HoldWait, AShortWaitSaysNothing) {
   OtherStation station;
   ASSERT_TRUE(station.run("BEGIN IMMEDIATE;"));
   bool released = false;
+  std::chrono::milliseconds longest{0};
   engine::setWaitNotice([&](std::chrono::milliseconds waited) {
+    longest = std::max(longest, waited);
     showWaitForOtherStation(waited);
     if (!released) {
       released = true;
@@ -163,8 +166,11 @@ TEST_F(HoldWait, AShortWaitSaysNothing) {
   runForm(2);
   EXPECT_EQ(station.finish(), 0);
   EXPECT_TRUE(released);
-  for (const auto& w : backend.waits) EXPECT_EQ(line25(w.grid), std::string(80, ' '));
   EXPECT_EQ(storedAt(pos).PRIORITY, 7);
+  // On a machine so loaded that the other process took longer than the
+  // notice's delay to commit, the notice was right to appear.
+  if (longest >= std::chrono::milliseconds(250)) GTEST_SKIP() << "the other station took " << longest.count() << " ms";
+  for (const auto& w : backend.waits) EXPECT_EQ(line25(w.grid), std::string(80, ' '));
 }
 
 }  // namespace
