@@ -23,7 +23,7 @@ constexpr const char* kHelp =
     "\n"
     "  --report NAME    write a report as the menu writes it to a disk file:\n"
     "                   clients, date, problems, trcodes or time\n"
-    "  --export FILE    write a data file as CSV (UTF-8, CRLF line ends):\n"
+    "  --export NAME    write a data file as CSV (UTF-8, CRLF line ends):\n"
     "                   track, clients or trcodes\n"
     "  --output FILE    where to write; \"-\" or no --output: standard output;\n"
     "                   a report to \"+FILE\" is added to the end of FILE\n"
