@@ -13,7 +13,8 @@
 //     line entry point; both engines must write the same bytes; target
 //     within 2x.
 //
-//   bench_engines [seconds]     (each measurement runs that long, default 3)
+//   bench_engines [seconds]     (each measurement runs that long per engine,
+//                               in turns with the other; default 6)
 //
 // The server is a throwaway cluster (tests/support/pg_cluster.sh) in
 // $DESK_BENCH_DIR/pgcluster, started when none runs there and left running
@@ -86,15 +87,41 @@ std::string serverSql(const std::string& conninfo, const std::string& sql, std::
   return problem;
 }
 
-// The cluster's connection string, starting the cluster when none answers.
+std::string clusterDir() { return benchRoot() + "/pgcluster"; }
+std::string dataDir() { return firstLine(clusterDir() + "/cluster") + "/data"; }
+
+// pg_ctl on the cluster's data, as the server's user; true on success.
+bool pgCtl(const std::string& action) {
+  const std::string command = std::string(::geteuid() == 0 ? "runuser -u postgres -- " : "") +
+                              "\"$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)/pg_ctl\" -D " + dataDir() +
+                              " -w -t 120 " + action + " >/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+// The server's own options (socket, port, settings) as it was last started.
+std::string serverOptions() {
+  std::ifstream in(dataDir() + "/postmaster.opts");
+  std::string opts;
+  std::getline(in, opts);
+  const auto at = opts.find("\"-k\"");
+  return at == std::string::npos ? std::string() : opts.substr(at);
+}
+
+// The cluster's connection string. A cluster that is there but stopped is
+// started again with its data; only when there is none is a new one made.
 std::string cluster() {
-  const std::string dir = benchRoot() + "/pgcluster";
-  std::string conninfo = firstLine(dir + "/conninfo");
+  const std::string conninfo = firstLine(clusterDir() + "/conninfo");
   if (!conninfo.empty() && serverSql(conninfo, "SELECT 1").empty()) return conninfo;
-  std::fprintf(stderr, "starting a PostgreSQL cluster in %s ...\n", dir.c_str());
-  const std::string start = "bash " DESK_SOURCE_DIR "/tests/support/pg_cluster.sh start " + dir;
+  const std::string opts = serverOptions();
+  if (!conninfo.empty() && !opts.empty()) {
+    std::fprintf(stderr, "starting the PostgreSQL cluster in %s again ...\n", dataDir().c_str());
+    if (pgCtl("-l " + dataDir() + "/../server.log -o '" + opts + "' start") && serverSql(conninfo, "SELECT 1").empty())
+      return conninfo;
+  }
+  std::fprintf(stderr, "starting a new PostgreSQL cluster for %s ...\n", clusterDir().c_str());
+  const std::string start = "bash " DESK_SOURCE_DIR "/tests/support/pg_cluster.sh start " + clusterDir();
   if (std::system(start.c_str()) != 0) std::exit(1);
-  return firstLine(dir + "/conninfo");
+  return firstLine(clusterDir() + "/conninfo");
 }
 
 // The test cluster runs without fsync; for these measurements a commit must
@@ -105,21 +132,14 @@ void makeDurable(const std::string& server) {
   std::string fsync;
   serverSql(server, "SHOW fsync", &fsync);
   if (fsync == "on") return;
-  const std::string data = firstLine(benchRoot() + "/pgcluster/cluster") + "/data";
-  std::string opts;
-  {
-    std::ifstream in(data + "/postmaster.opts");
-    std::getline(in, opts);
-  }
+  std::string opts = serverOptions();
   const auto at = opts.find("fsync=off");
   if (at == std::string::npos) return;
-  opts.replace(at, 9, "fsync=on ");
-  std::ofstream(data + "/postmaster.opts", std::ios::trunc) << opts << "\n";
-  const std::string restart = std::string(::geteuid() == 0 ? "runuser -u postgres -- " : "") +
-                              "\"$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)/pg_ctl\" -D " + data +
-                              " restart -m fast -w -t 120 >/dev/null";
+  opts.replace(at, 9, "fsync=on");
   std::fprintf(stderr, "restarting the server with fsync on ...\n");
-  if (std::system(restart.c_str()) != 0) fail("restarting the server");
+  if (!pgCtl("-m fast stop") || !pgCtl("-l " + dataDir() + "/../server.log -o '" + opts + "' start") ||
+      !serverSql(server, "SELECT 1").empty())
+    fail("restarting the server");
 }
 
 std::vector<const engine::FileLayout*> layouts() { return {&trcodeLayout(), &trackLayout(), &clientsLayout()}; }
@@ -288,6 +308,10 @@ double savesPerSecond(const Side& side, int procs, double window, long n) {
 // The best wall time of `runs` runs of a report; its output in `bytes`.
 double reportTime(const Side& side, const char* report, int runs, std::string& bytes) {
   side.choose();
+  // The header's date and time are those of one moment for every run, so
+  // that both engines' reports can be compared byte for byte.
+  const CivilDate d = civilDate(todayDayNumber());
+  setClockSource([d] { return DateTime{d.year, d.month, d.day, 12, 0, 0, 0}; });
   const std::string out = benchRoot() + "/engines-report.txt";
   double best = 1e9;
   for (int r = 0; r < runs; ++r) {
@@ -302,6 +326,7 @@ double reportTime(const Side& side, const char* report, int runs, std::string& b
   bytes = s.str();
   std::remove(out.c_str());
   ::unsetenv(engine::kDatabaseVariable);
+  setClockSource({});
   return best;
 }
 
@@ -310,6 +335,8 @@ void row(const char* what, double files, double db, const char* unit, double rat
               holds ? "holds" : "MISSED");
   std::fflush(stdout);
 }
+
+constexpr int kTurns = 6;
 
 int run(double window) {
   const long n = benchN();
@@ -332,22 +359,32 @@ int run(double window) {
   {
     auto f = files.track(), d = db.track();
     if (!f->open() || !d->open()) fail("open");
-    for (const ListStep& s : listSteps(window, lastDate)) {
+    // The machine is shared: each engine runs in turns with the other, and
+    // the best turn of each counts.
+    for (const ListStep& s : listSteps(window / kTurns, lastDate)) {
       std::mt19937 r1(42), r2(42);
-      const double tf = s.timeOne(*f, r1), td = s.timeOne(*d, r2);
+      double tf = 1e9, td = 1e9;
+      for (int t = 0; t < kTurns; ++t) {
+        tf = std::min(tf, s.timeOne(*f, r1));
+        td = std::min(td, s.timeOne(*d, r2));
+      }
       const bool holds = td <= 3 * tf;
       allHold = allHold && holds;
       row(s.name, tf * 1e6, td * 1e6, "us/op", td / tf, holds, "<= 3x");
     }
   }
   for (int procs : {4, 8}) {
-    const double sf = savesPerSecond(files, procs, window, n), sd = savesPerSecond(db, procs, window, n);
+    double sf = 0, sd = 0;
+    for (int t = 0; t < kTurns / 2; ++t) {
+      sf = std::max(sf, savesPerSecond(files, procs, window / (kTurns / 2), n));
+      sd = std::max(sd, savesPerSecond(db, procs, window / (kTurns / 2), n));
+    }
     const bool holds = sd >= sf;
     allHold = allHold && holds;
     const std::string what = "saves, " + std::to_string(procs) + " processes";
     row(what.c_str(), sf, sd, "saves/s", sd / sf, holds, ">= 1x");
   }
-  const int runs = 3;
+  const int runs = 5;
   for (const char* report : {"date", "time", "problems"}) {
     std::string bf, bd;
     const double tf = reportTime(files, report, runs, bf), td = reportTime(db, report, runs, bd);
@@ -364,6 +401,6 @@ int run(double window) {
 }  // namespace dw::bench
 
 int main(int argc, char** argv) {
-  const double window = argc > 1 ? std::max(0.2, std::atof(argv[1])) : 3.0;
+  const double window = argc > 1 ? std::max(0.2, std::atof(argv[1])) : 6.0;
   return dw::bench::run(window);
 }
