@@ -228,9 +228,7 @@ TEST_P(ReadAhead, EndTestsAnswerFromTheBatchWithoutASearch) {
   EXPECT_EQ(ahead.file.position(), reread);
   ASSERT_TRUE(ahead.next());
   EXPECT_NE(ahead.file.position(), reread);
-  if (choice.files()) {
-    EXPECT_EQ(ahead.file.workSteps(), afterRefill);
-  }
+  EXPECT_EQ(ahead.file.workSteps(), afterRefill);
 }
 
 TEST_P(ReadAhead, AWalkCostsFarLessWorkPerRecord) {

@@ -192,6 +192,15 @@ class Store final : public RecordStore {
   }
 
   int skip(int n) override {
+    // One record back over the record just handed out (a report re-reading
+    // it): the batch hands it out again and goes on, instead of being
+    // dropped and read anew from that record on.
+    if (open_ && readAhead_ && ahead_.active && ahead_.taken > 0 && n == (ahead_.forward ? -1 : 1)) {
+      const int row = --ahead_.taken;
+      moveGap(ahead_.rows, row, true, !ahead_.forward, ahead_.rows.integer(row, 0));
+      clearError();
+      return 1;
+    }
     ahead_.drop();
     if (!ready() || n == 0 || !gap_.set) {
       if (open_ && errorCode() == 0) clearError();
