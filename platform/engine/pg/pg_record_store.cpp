@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -495,6 +496,7 @@ class Store final : public RecordStore {
   std::string table_;
   bool readAhead_ = false;
   Ahead ahead_;
+  std::unordered_map<std::string, std::string> seekSql_;  // statement text by shape
   bool open_ = false;
   bool held_ = false;
   bool batch_ = false;
@@ -624,21 +626,11 @@ class Store final : public RecordStore {
       case Point::Before: op = forward ? ">=" : "<"; break;
       case Point::After: op = forward ? ">" : "<="; break;
     }
-    std::string cols = "pos";
-    if (what == Cols::RecordAndMemo) {
-      cols = fullColumns_;
-    } else if (what == Cols::Record) {
-      cols = recordColumns_;
-    } else {
-      for (int i : keyFields(gap_.key)) cols += ", " + quoted(field(i).name);
-    }
-    std::string where;
+    // The parameters: filter values, then the point's key values and
+    // position, then the batch size.
     Params p;
-    int n = 0;
-    auto conj = [&](const std::string& c) { where += (where.empty() ? " WHERE " : " AND ") + c; };
     for (const auto& c : f.conditions()) {
       const FieldDesc& fd = field(c.field);
-      conj(quoted(fd.name) + " = $" + std::to_string(++n) + sqlType(fd));
       if (fd.kind == FieldKind::Real) {
         p.real(c.number);
       } else {
@@ -648,26 +640,55 @@ class Store final : public RecordStore {
       }
     }
     if (op) {
-      std::string names, marks;
-      const auto& kf = keyFields(gap_.key);
-      for (std::size_t i = 0; i < kf.size(); ++i) {
-        names += quoted(field(kf[i]).name) + ", ";
-        marks += "$" + std::to_string(++n) + sqlType(field(kf[i])) + ", ";
-        bindValue(p, gap_.values[i]);
-      }
-      conj("(" + names + "pos) " + op + " (" + marks + "$" + std::to_string(++n) + "::int8)");
+      for (const KeyValue& v : gap_.values) bindValue(p, v);
       p.integer(gap_.pos);
     }
-    std::string sql = "SELECT " + cols + " FROM " + table_ + where + " ORDER BY " + orderBy(gap_.key, !forward);
-    if (limit == 1) {
-      sql += " LIMIT 1";
-    } else {
-      sql += " LIMIT $" + std::to_string(++n) + "::int8";
-      p.integer(limit);
-    }
+    if (limit != 1) p.integer(limit);
+
+    // The statement's text depends only on its shape, made once per shape:
+    // a list's steps cost a lookup, not the building of the text.
+    std::string shape;
+    shape += forward ? 'F' : 'B';
+    shape += static_cast<char>('0' + static_cast<int>(gap_.where));
+    shape += static_cast<char>('0' + static_cast<int>(what));
+    shape += limit == 1 ? '1' : 'n';
+    shape += std::to_string(gap_.key);
+    for (const auto& c : f.conditions()) shape += "," + std::to_string(c.field);
+    auto cached = seekSql_.find(shape);
+    if (cached == seekSql_.end()) cached = seekSql_.emplace(shape, seekSql(forward, op, f, what, limit)).first;
+    const std::string& sql = cached->second;
     out = conn_.run(sql, p, held_ ? Doing::Hold : Doing::Read);
     if (!out.ok()) return failed(false);
     return true;
+  }
+
+  std::string seekSql(bool forward, const char* op, const RowFilter& f, Cols what, int limit) const {
+    std::string cols = "pos";
+    if (what == Cols::RecordAndMemo) {
+      cols = fullColumns_;
+    } else if (what == Cols::Record) {
+      cols = recordColumns_;
+    } else {
+      for (int i : keyFields(gap_.key)) cols += ", " + quoted(field(i).name);
+    }
+    std::string where;
+    int n = 0;
+    auto conj = [&](const std::string& c) { where += (where.empty() ? " WHERE " : " AND ") + c; };
+    for (const auto& c : f.conditions()) {
+      const FieldDesc& fd = field(c.field);
+      conj(quoted(fd.name) + " = $" + std::to_string(++n) + sqlType(fd));
+    }
+    if (op) {
+      std::string names, marks;
+      for (int i : keyFields(gap_.key)) {
+        names += quoted(field(i).name) + ", ";
+        marks += "$" + std::to_string(++n) + sqlType(field(i)) + ", ";
+      }
+      conj("(" + names + "pos) " + op + " (" + marks + "$" + std::to_string(++n) + "::int8)");
+    }
+    std::string sql = "SELECT " + cols + " FROM " + table_ + where + " ORDER BY " + orderBy(gap_.key, !forward);
+    sql += limit == 1 ? " LIMIT 1" : " LIMIT $" + std::to_string(++n) + "::int8";
+    return sql;
   }
 
   static bool emptyResult(Result& out) {
