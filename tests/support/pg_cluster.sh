@@ -52,8 +52,15 @@ stop_cluster() {
       [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
     fi
   fi
+  # The server's last processes may still be writing its log for a moment.
   case "$cluster" in
-    */deskwatch-pg.*) rm -rf "$cluster" ;;
+    */deskwatch-pg.*)
+      for _ in 1 2 3 4 5 6 7 8 9 10; do
+        rm -rf "$cluster" 2>/dev/null
+        [ -e "$cluster" ] || break
+        sleep 0.5
+      done
+      ;;
   esac
   rm -rf "$dir"
 }
