@@ -193,6 +193,52 @@ TEST_P(Processes, TwoProcessesAddingAndChangingAtOnceLoseNothing) {
   EXPECT_EQ(yes, 2 * kRounds);
 }
 
+TEST_P(Processes, CountsStayExactWhileSeveralProcessesAddAndDelete) {
+  // Each worker adds records dated by its own number and deletes every
+  // third one again, some singly, some inside a hold; the count and the
+  // count before a value must agree with a walk of what is left.
+  constexpr int kWorkers = 4;
+  constexpr int kRounds = 90;
+  auto worker = [&](int id) {
+    TrackIo t(path);
+    if (!t.file.open()) return 10;
+    for (int i = 0; i < kRounds; ++i) {
+      if (!t.add(assignment(70000 + id * 100 + i % 10, id * 1000 + i))) return 11;
+      if (i % 3 != 0) continue;
+      if (i % 2 == 0 && !t.file.hold()) return 12;
+      if (!t.file.remove()) return 13;
+      // Reading the count while the others write must never fail.
+      if (t.file.count() < 0 || t.file.countBefore(0, assignment(70000 + id * 100, 0).image()) < 0) return 14;
+    }
+    return 0;
+  };
+  std::vector<pid_t> pids;
+  for (int id = 1; id <= kWorkers; ++id) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(worker(id));
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) EXPECT_EQ(exitCode(pid), 0);
+
+  TrackIo t(path);
+  ASSERT_TRUE(t.file.open());
+  std::vector<double> dates;
+  t.file.setStart(0);
+  while (t.next()) dates.push_back(t.rec.DATE);
+  EXPECT_EQ(dates.size(), static_cast<std::size_t>(kWorkers * (kRounds - kRounds / 3)));
+  EXPECT_EQ(t.file.count(), static_cast<std::int64_t>(dates.size()));
+  for (double value : {70000.0, 70105.0, 70200.0, 70305.0, 70499.0, 80000.0}) {
+    const auto below = std::count_if(dates.begin(), dates.end(), [&](double d) { return d < value; });
+    EXPECT_EQ(t.file.countBefore(0, assignment(value, 0).image()), below) << value;
+  }
+
+  // Deleting every record one by one, as a replacing move does, ends at 0.
+  t.file.setStart(0);
+  while (t.next()) ASSERT_TRUE(t.file.remove()) << errorText();
+  EXPECT_EQ(t.file.count(), 0);
+  EXPECT_EQ(t.file.countBefore(0, assignment(80000, 0).image()), 0);
+}
+
 TEST_P(Processes, AWriterKilledMidWayLeavesEveryReturnedWrite) {
   Pipe written;
   const pid_t pid = fork();

@@ -401,7 +401,6 @@ TEST_P(CountBefore, CountsTheRecordsAPlainWalkPassesBeforeTheValue) {
 // the value are counted through the index: no record reaches the program,
 // but the server's work follows the records below.
 TEST_P(CountBefore, ReadsNoRecordsSoItsWorkFollowsTheRecordsAfterTheValue) {
-  if (!choice.files()) GTEST_SKIP() << "the server counts the records below the value";
   ASSERT_TRUE(t.file.beginBatch());
   for (int i = 0; i < 3000; ++i) ASSERT_TRUE(t.add(assignment(70000 + i % 300, i)));
   ASSERT_TRUE(t.file.commitBatch());

@@ -10,6 +10,7 @@
 
 #include "platform/engine/image_bytes.h"
 #include "platform/engine/pg/pg_connection.h"
+#include "platform/engine/pg/pg_count.h"
 #include "platform/engine/pg/pg_schema.h"
 #include "platform/engine/read_ahead_sizes.h"
 #include "platform/error.h"
@@ -92,7 +93,8 @@ class Store final : public RecordStore {
       return false;
     }
     if (!conn_.connect()) return false;
-    const int check = checkSchema(conn_, layout_);
+    int check = checkSchema(conn_, layout_);
+    if (check == 0) check = prepareCounting();
     if (check != 0) {
       if (check > 0) setError(check);
       const int code = errorCode();
@@ -123,10 +125,14 @@ class Store final : public RecordStore {
     if (!wasOpen && !conn_.connect()) return false;
     bool ok = false;
     const int check = checkSchema(conn_, layout_);
-    if (check == 2 || check == 27) {
-      setError(check);
-    } else if (check >= 0) {
-      ok = conn_.applyWaitLimit(Doing::Write) && rebuildIndexes(conn_, layout_, held_ || batch_);
+    const int counting = check >= 0 && check != 2 && check != 27 ? checkCounting(conn_, layout_) : 0;
+    if (check == 2 || check == 27 || counting == 27) {
+      setError(counting == 27 ? 27 : check);
+    } else if (check >= 0 && counting >= 0) {
+      // The count is seeded afresh too: a rebuild is the way back from any
+      // doubt about it.
+      ok = conn_.applyWaitLimit(Doing::Write) && rebuildIndexes(conn_, layout_, held_ || batch_) &&
+           installCounting(conn_, layout_, held_ || batch_);
       if (!ok && (held_ || batch_)) abandonTransaction();
     }
     if (!wasOpen) keepingError([&] { conn_.disconnect(); });
@@ -251,15 +257,37 @@ class Store final : public RecordStore {
     if (!keyValues(key, image, values)) return -1;
     std::string names, marks;
     Params p;
+    p.bytes(layout_.label);
     const auto& kf = keyFields(key);
     for (std::size_t i = 0; i < kf.size(); ++i) {
       names += (names.empty() ? "" : ", ") + quoted(field(kf[i]).name);
-      marks += (marks.empty() ? "$" : ", $") + std::to_string(i + 1) + sqlType(field(kf[i]));
+      marks += (marks.empty() ? "$" : ", $") + std::to_string(i + 2) + sqlType(field(kf[i]));
       bindValue(p, values[i]);
     }
-    // One statement: the key's index answers it without reading records.
-    Result r = conn_.run("SELECT count(*) FROM " + table_ + " WHERE (" + names + ") < (" + marks + ")", p, Doing::Read);
-    if (!r.ok()) return failed(-1);
+    // One statement, so one snapshot: the file's kept count less the records
+    // at or after the value, counted through the key's index. Its plan is
+    // made with scans of the whole table ruled out: with the value as a
+    // parameter the planner cannot tell a range of a few days from most of
+    // the file, and must never count a million rows to answer (nor compile
+    // itself for that cost). Inside a hold or batch a savepoint ends the
+    // settings.
+    const bool inTransaction = held_ || batch_;
+    if (!conn_.command(std::string(inTransaction ? "SAVEPOINT desk_count" : "BEGIN READ ONLY") +
+                           "; SET LOCAL enable_seqscan = off; SET LOCAL enable_bitmapscan = off; SET LOCAL jit = off",
+                       Doing::Read)) {
+      if (!inTransaction) keepingError([&] { conn_.command("ROLLBACK", Doing::Read); });
+      return failed(-1);
+    }
+    Result r = conn_.run("SELECT (" + countSql(1) + ") - (SELECT count(*) FROM " + table_ + " WHERE (" + names +
+                             ") >= (" + marks + "))",
+                         p, Doing::Read);
+    const std::string leave = inTransaction ? "ROLLBACK TO SAVEPOINT desk_count; RELEASE SAVEPOINT desk_count"
+                                            : (r.ok() ? "COMMIT" : "ROLLBACK");
+    if (!r.ok()) {
+      keepingError([&] { conn_.command(leave, Doing::Read); });
+      return failed(-1);
+    }
+    if (!conn_.command(leave, Doing::Read)) return failed(-1);
     clearError();
     return r.integer(0, 0);
   }
@@ -299,7 +327,9 @@ class Store final : public RecordStore {
 
   std::int64_t count() override {
     if (!ready()) return -1;
-    Result r = conn_.run("SELECT count(*) FROM " + table_, Params{}, Doing::Read);
+    Params p;
+    p.bytes(layout_.label);
+    Result r = conn_.run(countSql(1), p, Doing::Read);
     if (!r.ok()) return failed(-1);
     clearError();
     return r.integer(0, 0);
@@ -474,8 +504,8 @@ class Store final : public RecordStore {
       Params p;
       p.bytes(table_);
       Result r = c.run(
-          "SELECT (coalesce(seq_tup_read, 0) + coalesce(idx_tup_fetch, 0))::int8 FROM pg_stat_user_tables "
-          "WHERE relid = to_regclass($1::text)",
+          "SELECT (coalesce((SELECT seq_tup_read FROM pg_stat_user_tables WHERE relid = to_regclass($1::text)), 0) + "
+          "coalesce((SELECT sum(idx_tup_read) FROM pg_stat_user_indexes WHERE relid = to_regclass($1::text)), 0))::int8",
           p, Doing::Read);
       if (r.ok() && r.rows() == 1) total = r.integer(0, 0);
     }
@@ -488,6 +518,14 @@ class Store final : public RecordStore {
   }
 
  private:
+  // A table made before the count was kept gets it on opening (seeded
+  // once, under the server lock); returns 0 or an error code as checkSchema.
+  int prepareCounting() {
+    const int state = checkCounting(conn_, layout_);
+    if (state != 1) return state;
+    return conn_.applyWaitLimit(Doing::Write) && installCounting(conn_, layout_, false) ? 0 : -1;
+  }
+
   const FileLayout& layout_;
   std::string path_;
   Connection conn_;

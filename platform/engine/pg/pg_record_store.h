@@ -23,8 +23,10 @@
 //                      (nothing of it was written). The next operation
 //                      connects anew.
 //   36 INVALID DATA FILE   a table changed under us (a column dropped)
-// workSteps() counts the rows the server read from the table (its
-// statistics, all sessions): what a step costs on the server's side.
+// workSteps() counts the rows the server scanned in the table and the
+// entries it read from the table's indexes (its statistics, all sessions;
+// an index-only count reads no row but every entry it counts): what a step
+// costs on the server's side.
 namespace dw::engine::pg {
 
 std::unique_ptr<RecordStore> makeStore(const FileLayout& layout, std::string conninfo, std::string path);

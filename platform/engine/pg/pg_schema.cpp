@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "platform/engine/pg/pg_count.h"
 #include "platform/error.h"
 
 namespace dw::engine::pg {
@@ -170,6 +171,7 @@ bool createTable(Connection& c, const FileLayout& l) {
                        " (file, format) VALUES ($1::text, $2::text) ON CONFLICT (file) DO UPDATE SET format = EXCLUDED.format",
                    mark, Doing::Write, false);
   if (!r.ok()) return fail();
+  if (!installCounting(c, l, true)) return fail();
   if (!c.command("COMMIT", Doing::Write)) return fail();
   clearError();
   return true;
