@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/engine/settings.h"
 #include "platform/error.h"
@@ -166,6 +167,74 @@ TEST_F(OnDatabase, TablesGoIntoTheSchemaTheConnectionNames) {
   EXPECT_EQ(test::serverText(setting, "SELECT to_regclass('public.track') IS NULL, count(*) FROM " + schema + ".track, " +
                                           schema + ".deskwatch_files"),
             "t\t1\t\n");
+}
+
+TEST_F(OnDatabase, CountsFoldedWhileStationsAddAtOnceLoseNothing) {
+  // Four stations add records one statement each: the rows of changes are
+  // folded as they go, by whichever station's turn it is.
+  constexpr int kStations = 4;
+  constexpr int kEach = 150;
+  std::vector<pid_t> pids;
+  for (int s = 0; s < kStations; ++s) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      TrackIo t("TRACK.DAT");
+      if (!t.file.open()) _exit(1);
+      for (int i = 0; i < kEach; ++i)
+        if (!t.add(assignment(70000 + i, s * 1000 + i))) _exit(2);
+      _exit(0);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  TrackIo t("TRACK.DAT");
+  ASSERT_TRUE(t.file.open());
+  EXPECT_EQ(t.file.count(), kStations * kEach);
+  const std::string rows = test::serverText(choice.conninfo(), "SELECT count(*), sum(n) FROM deskwatch_counts WHERE file = 'TRACK'");
+  EXPECT_LT(std::stoi(rows), kStations * kEach / 4) << rows;  // folded, not one row per add
+  EXPECT_EQ(rows.substr(rows.find('\t') + 1), std::to_string(kStations * kEach) + "\t\n");
+  // Emptying the table at the server ends at 0 too.
+  EXPECT_EQ(choice.sql("TRUNCATE track"), "");
+  EXPECT_EQ(t.file.count(), 0);
+}
+
+TEST_F(OnDatabase, ATableFromBeforeTheCountGetsItOnOpeningAndARebuildSeedsItAgain) {
+  {
+    TrackIo t("TRACK.DAT");
+    ASSERT_TRUE(t.file.open());
+    for (int i = 0; i < 5; ++i) addOne(t, i);
+  }
+  ASSERT_EQ(choice.sql("DROP TABLE deskwatch_counts; DROP FUNCTION deskwatch_count_rows() CASCADE; "
+                       "DROP FUNCTION deskwatch_count_emptied() CASCADE"),
+            "");
+  TrackIo t("TRACK.DAT");
+  ASSERT_TRUE(t.file.open()) << errorText();
+  EXPECT_EQ(t.file.count(), 5);
+  addOne(t, 9);
+  EXPECT_EQ(t.file.count(), 6);
+  EXPECT_EQ(t.file.countBefore(1, assignment(0, 9).image()), 5);  // by DOC number
+
+  // A count gone wrong (changed by hand) is put right by rebuilding keys.
+  ASSERT_EQ(choice.sql("INSERT INTO deskwatch_counts (file, n) VALUES ('TRACK', 40)"), "");
+  EXPECT_EQ(t.file.count(), 46);
+  ASSERT_TRUE(t.file.rebuildKeys()) << errorText();
+  EXPECT_EQ(t.file.count(), 6);
+}
+
+TEST_F(OnDatabase, ASideTableOfAnotherProgramIsRefusedAndLeftAlone) {
+  ASSERT_EQ(choice.sql("DROP TABLE deskwatch_counts; CREATE TABLE deskwatch_counts (file text, total int); "
+                       "INSERT INTO deskwatch_counts VALUES ('theirs', 7)"),
+            "");
+  TrackIo t("TRACK.DAT");
+  EXPECT_FALSE(t.file.open());
+  EXPECT_EQ(errorCode(), 27);
+  EXPECT_FALSE(t.file.rebuildKeys());
+  EXPECT_EQ(errorCode(), 27);
+  EXPECT_EQ(test::serverText(choice.conninfo(), "SELECT * FROM deskwatch_counts"), "theirs\t7\t\n");
 }
 
 }  // namespace
