@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/engine/read_ahead_sizes.h"
+#include "platform/engine/settings.h"
 #include "platform/error.h"
 #include "tests/engine/engine_choice.h"
 #include "tests/engine/scratch_dir.h"
@@ -412,6 +414,34 @@ TEST_P(CountBefore, ReadsNoRecordsSoItsWorkFollowsTheRecordsAfterTheValue) {
   const std::int64_t nearTheEnd = cost(70299);  // 2990 before, 10 after
   const std::int64_t nearTheStart = cost(70001);
   EXPECT_LT(nearTheEnd * 20, nearTheStart) << nearTheEnd << " " << nearTheStart;
+}
+
+TEST_P(CountBefore, CountingInsideAHoldOrBatchSeesItsOwnWritesAndLeavesItGoingOn) {
+  for (int date : {1, 2, 3}) ASSERT_TRUE(t.add(assignment(date, 1)));
+  ASSERT_TRUE(t.file.beginBatch());
+  ASSERT_TRUE(t.add(assignment(0, 1)));  // not committed yet, yet counted
+  EXPECT_EQ(t.file.countBefore(kSuper, assignment(2, 0).image()), 2);
+  EXPECT_EQ(t.file.count(), 4);
+  ASSERT_TRUE(t.add(assignment(0, 2)));
+  ASSERT_TRUE(t.file.commitBatch()) << errorText();
+  EXPECT_EQ(t.file.count(), 5);
+
+  ASSERT_TRUE(t.get(t.file.position()));  // the last one added (date 0)
+  ASSERT_TRUE(t.file.hold());
+  EXPECT_EQ(t.file.countBefore(kSuper, assignment(2, 0).image()), 3);
+  {
+    // Still held: another station cannot hold the record meanwhile.
+    TrackIo other(dir.file("TRACK.DAT"));
+    ASSERT_TRUE(other.file.open());
+    ASSERT_TRUE(other.get(t.file.position()));
+    engine::setWaitLimit(std::chrono::milliseconds(200));
+    EXPECT_FALSE(other.file.hold());
+    EXPECT_EQ(errorCode(), 43);
+    engine::setWaitLimit(std::chrono::seconds(15));
+  }
+  ASSERT_TRUE(t.file.remove()) << errorText();  // the hold's write still goes through
+  EXPECT_EQ(t.file.count(), 4);
+  EXPECT_EQ(t.file.countBefore(kSuper, assignment(2, 0).image()), 2);
 }
 
 TEST_P(CountBefore, FailuresGiveMinusOneWithTheirCode) {
