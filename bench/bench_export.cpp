@@ -19,44 +19,15 @@
 #include <string>
 
 #include "bench/bench_data.h"
+#include "bench/bench_timing.h"
 #include "reports/export/csv_export.h"
 
 namespace dw::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Timing {
-  double wall = std::numeric_limits<double>::max();
-  double cpu = std::numeric_limits<double>::max();
-  long long bytes = 0;
-};
-
-double cpuSeconds(int who) {
-  rusage u{};
-  ::getrusage(who, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-void measure(Timing& best, const std::string& output, int who, const std::function<bool()>& work) {
-  std::remove(output.c_str());
-  const double cpu0 = cpuSeconds(who);
-  const auto t0 = Clock::now();
-  if (!work()) {
-    std::fprintf(stderr, "a run failed\n");
-    std::exit(1);
-  }
-  best.wall = std::min(best.wall, std::chrono::duration<double>(Clock::now() - t0).count());
-  best.cpu = std::min(best.cpu, cpuSeconds(who) - cpu0);
-  struct stat st {};
-  best.bytes = ::stat(output.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-  std::remove(output.c_str());
-}
-
-// Day 0 is 28 December 1800, Julian day 2378857.5; 0 is no date.
+// 0 is no date.
 std::string isoDate(const char* column) {
-  return std::string("case when ") + column + " = 0 then '' else date(" + column + " + 2378857.5) end";
+  return std::string("case when ") + column + " = 0 then '' else date" + julianDay(column) + " end";
 }
 
 }  // namespace

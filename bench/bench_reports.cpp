@@ -32,6 +32,7 @@
 #include <string>
 
 #include "bench/bench_data.h"
+#include "bench/bench_timing.h"
 #include "platform/clock.h"
 #include "platform/date.h"
 #include "records/data_file.h"
@@ -42,49 +43,9 @@
 namespace dw::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Timing {
-  double wall = std::numeric_limits<double>::max();
-  double cpu = std::numeric_limits<double>::max();
-  long long bytes = 0;
-};
-
-double cpuSeconds(int who) {
-  rusage u{};
-  ::getrusage(who, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-long long fileSize(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
-
-// Runs `work` once and keeps the better times in `best`; the output file is
-// measured and removed.
-void measure(Timing& best, const std::string& output, bool inChildren, const std::function<bool()>& work) {
-  std::remove(output.c_str());
-  const int who = inChildren ? RUSAGE_CHILDREN : RUSAGE_SELF;
-  const double cpu0 = cpuSeconds(who);
-  const auto t0 = Clock::now();
-  if (!work()) {
-    std::fprintf(stderr, "a run failed\n");
-    std::exit(1);
-  }
-  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  const double cpu = cpuSeconds(who) - cpu0;
-  best.wall = std::min(best.wall, wall);
-  best.cpu = std::min(best.cpu, cpu);
-  best.bytes = fileSize(output);
-  std::remove(output.c_str());
-}
-
-// Day numbers as the reports print them (m/dd/yy, the month's zero blank);
-// day 0 is 28 December 1800, Julian day 2378857.5.
+// Day numbers as the reports print them (m/dd/yy, the month's zero blank).
 std::string dateText(const char* column) {
-  const std::string jd = std::string("(") + column + " + 2378857.5)";
+  const std::string jd = julianDay(column);
   return "printf('%2d/%s', cast(strftime('%m', " + jd + ") as integer), strftime('%d/%y', " + jd + "))";
 }
 
@@ -185,13 +146,13 @@ int run(int repetitions) {
       const std::string sql = rowsSql(report[0], after);
       const std::string command = "sqlite3 -batch TRACK.DAT \"" + sql + "\" > " + theirs;
       for (int r = 0; r < repetitions; ++r) {
-        measure(mine, ours, false, [&] {
+        measure(mine, ours, RUSAGE_SELF, [&] {
           pinClockTo(s.today);
           const int rc = runCommandLineReport(report[0], ours);
           setClockSource({});
           return rc == 0;
         });
-        measure(anchor, theirs, true, [&] { return std::system(command.c_str()) == 0; });
+        measure(anchor, theirs, RUSAGE_CHILDREN, [&] { return std::system(command.c_str()) == 0; });
       }
       const double wallRatio = mine.wall / anchor.wall;
       const double cpuRatio = mine.cpu / std::max(anchor.cpu, 1e-3);
@@ -212,8 +173,8 @@ int run(int repetitions) {
     const std::string command = "sqlite3 -batch TRACK.DAT \"select * from track where date > " + std::to_string(after) +
                                 " order by date, doc_number\" > " + theirs;
     for (int r = 0; r < repetitions; ++r) {
-      measure(mine, ours, false, [&] { return walkAfter(after, read) && read == rows; });
-      measure(anchor, theirs, true, [&] { return std::system(command.c_str()) == 0; });
+      measure(mine, ours, RUSAGE_SELF, [&] { return walkAfter(after, read) && read == rows; });
+      measure(anchor, theirs, RUSAGE_CHILDREN, [&] { return std::system(command.c_str()) == 0; });
     }
     std::printf("%-20s %-17s %9ld | %9.3fs %9.3fs %11s | %9.3fs %9.3fs %11lld | %6.2f %6.2f |\n", "engine: read only",
                 s.name, read, mine.wall, mine.cpu, "-", anchor.wall, anchor.cpu, anchor.bytes, mine.wall / anchor.wall,
