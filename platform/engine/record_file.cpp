@@ -147,8 +147,23 @@ bool RecordFile::commitBatch() {
   return guarded(false, [&] { return store_->commitBatch(); });
 }
 
+// Both engines keep recently used index pages themselves, so the share is
+// only checked, once, here.
 bool RecordFile::setKeyCache(int key, int percent) {
-  return guarded(false, [&] { return store_->setKeyCache(key, percent); });
+  if (!isOpen()) {
+    setError(37);
+    return false;
+  }
+  if (key < 0 || key >= static_cast<int>(layout().keys.size())) {
+    setError(56);
+    return false;
+  }
+  if (percent < 0 || percent > 100) {
+    setError(13);
+    return false;
+  }
+  clearError();
+  return true;
 }
 std::int64_t RecordFile::workSteps() const {
   return guarded(std::int64_t{0}, [&] { return store_->workSteps(); });

@@ -61,7 +61,6 @@ class RecordStore {
   virtual bool beginBatch() = 0;
   virtual bool commitBatch() = 0;
 
-  virtual bool setKeyCache(int key, int percent) = 0;
   virtual std::int64_t workSteps() const = 0;
 };
 

@@ -481,16 +481,6 @@ class Store final : public RecordStore {
     return true;
   }
 
-  bool setKeyCache(int key, int percent) override {
-    if (!requireKey(key)) return false;
-    if (percent < 0 || percent > 100) {
-      setError(13);
-      return false;
-    }
-    clearError();
-    return true;
-  }
-
   std::int64_t workSteps() const override {
     if (!open_ || conn_.broken()) return 0;
     // Our own session's counts reach the statistics when it next goes idle:

@@ -1148,16 +1148,6 @@ class Store final : public RecordStore {
     return true;
   }
 
-  bool setKeyCache(int key, int percent) override {
-    if (!requireKey(key)) return false;
-    if (percent < 0 || percent > 100) {
-      setError(13);
-      return false;
-    }
-    clearError();
-    return true;
-  }
-
   std::int64_t workSteps() const override {
     std::int64_t total = 0;
     for (const auto& [sql, st] : statements) total += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0);
