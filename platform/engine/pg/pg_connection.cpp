@@ -213,6 +213,14 @@ PGresult* Connection::waitingExec(const std::string& name, const Params& params,
   return result;
 }
 
+bool Connection::rollbackKeepingError() {
+  const int code = errorCode();
+  const std::string text = errorText();
+  command("ROLLBACK", Doing::Write);
+  setError(code, text);
+  return false;
+}
+
 bool Connection::command(const std::string& sql, Doing doing) {
   if (!conn_) {
     setError(37);

@@ -92,6 +92,9 @@ class Connection {
   // A statement without parameters or rows (BEGIN, DDL); false and the
   // error set on failure.
   bool command(const std::string& sql, Doing doing);
+  // Ends the transaction after a failure, keeping the failure's error (not
+  // the rollback's); always false, so a caller can return it.
+  bool rollbackKeepingError();
 
   // The lock timeout of this session follows the engine's wait limit.
   bool applyWaitLimit(Doing doing);

@@ -102,15 +102,7 @@ int checkCounting(Connection& c, const FileLayout& l) {
 
 bool installCounting(Connection& c, const FileLayout& l, bool inTransaction) {
   if (!inTransaction && !c.command("BEGIN", Doing::Write)) return false;
-  auto fail = [&] {
-    if (!inTransaction) {
-      const int code = errorCode();
-      const std::string t = errorText();
-      c.command("ROLLBACK", Doing::Write);
-      setError(code, t);
-    }
-    return false;
-  };
+  auto fail = [&] { return inTransaction ? false : c.rollbackKeepingError(); };
   const std::string table = quoted(l.table);
   // Writers of the table wait until the seed is in: a record added between
   // counting and the triggers taking over would be lost from the count.

@@ -140,13 +140,7 @@ int checkSchema(Connection& c, const FileLayout& l) {
 
 bool createTable(Connection& c, const FileLayout& l) {
   if (!c.command("BEGIN", Doing::Write)) return false;
-  auto fail = [&] {
-    const int code = errorCode();
-    const std::string t = errorText();
-    c.command("ROLLBACK", Doing::Write);
-    setError(code, t);
-    return false;
-  };
+  auto fail = [&] { return c.rollbackKeepingError(); };
   if (!c.command(kCreateLock, Doing::Write)) return fail();
   Result exists = c.run("SELECT to_regclass($1::text) IS NOT NULL", text(quoted(l.table)), Doing::Write, false);
   if (!exists.ok()) return fail();
@@ -179,15 +173,7 @@ bool createTable(Connection& c, const FileLayout& l) {
 
 bool rebuildIndexes(Connection& c, const FileLayout& l, bool inTransaction) {
   if (!inTransaction && !c.command("BEGIN", Doing::Write)) return false;
-  auto fail = [&] {
-    if (!inTransaction) {
-      const int code = errorCode();
-      const std::string t = errorText();
-      c.command("ROLLBACK", Doing::Write);
-      setError(code, t);
-    }
-    return false;
-  };
+  auto fail = [&] { return inTransaction ? false : c.rollbackKeepingError(); };
   Result idx = c.run("SELECT ic.relname::text FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid WHERE i.indrelid = to_regclass($1::text)",
                      text(quoted(l.table)), Doing::Write, false);
   if (!idx.ok()) return fail();
