@@ -37,18 +37,6 @@ void redirected(int fd, const std::string& path, const std::function<void()>& bo
   ::close(saved);
 }
 
-// The disk is full once the output has its first 500 bytes.
-std::size_t g_room = 0;
-ssize_t fillsUp(int fd, const void* data, std::size_t size) {
-  if (g_room == 0) {
-    errno = ENOSPC;
-    return -1;
-  }
-  const std::size_t n = std::min(size, g_room);
-  g_room -= n;
-  return ::write(fd, data, n);
-}
-
 class CommandLineReportTest : public ReportTest {
  protected:
   void SetUp() override {
@@ -149,8 +137,8 @@ TEST_F(CommandLineReportTest, WhatKeepsAReportFromBeingWrittenIsSaidAndEndsNonZe
   EXPECT_EQ(TRACK_FILE.count(), 4);
 
   // A write that fails: said, non-zero, never passed off as a report.
-  OutputFile::setWriteCall(fillsUp);
-  g_room = 500;
+  OutputFile::setWriteCall(writeUntilFull);
+  fillDiskAfter(500);
   EXPECT_EQ(fromTheCommandLine("time", "FULL.TXT"), 1);
   EXPECT_EQ(readFile("FULL.TXT").size(), 500u);
   EXPECT_NE(said.find("deskprnt: the report in FULL.TXT is incomplete: DISK FULL"), std::string::npos) << said;

@@ -1,6 +1,10 @@
 #include "tests/reports/report_fixture.h"
 #include "tests/support/program_state.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -103,6 +107,22 @@ std::vector<std::string> linesOf(const std::string& bytes) {
     if (c == '\n') lines.emplace_back();
   }
   return lines;
+}
+
+namespace {
+std::size_t g_room = 0;
+}  // namespace
+
+void fillDiskAfter(std::size_t room) { g_room = room; }
+
+ssize_t writeUntilFull(int fd, const void* data, std::size_t size) {
+  if (g_room == 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  const std::size_t n = std::min(size, g_room);
+  g_room -= n;
+  return ::write(fd, data, n);
 }
 
 }  // namespace dw::test

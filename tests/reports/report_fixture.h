@@ -3,6 +3,9 @@
 // pinned and the keys of the destination dialog scripted.
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <deque>
 #include <initializer_list>
 #include <string>
@@ -65,5 +68,10 @@ class ReportTest : public ::testing::Test {
 
 // The output cut after each line feed, so a failing comparison shows lines.
 std::vector<std::string> linesOf(const std::string& bytes);
+
+// A write call for OutputFile::setWriteCall whose disk takes `room` more
+// bytes (set by fillDiskAfter), then is full: ENOSPC.
+void fillDiskAfter(std::size_t room);
+ssize_t writeUntilFull(int fd, const void* data, std::size_t size);
 
 }  // namespace dw::test

@@ -37,18 +37,6 @@ std::string rowText(const Grid& g, int row) {
   return line;
 }
 
-// The disk takes this many more bytes, then is full.
-std::size_t g_room = 0;
-ssize_t writeUntilFull(int fd, const void* data, std::size_t size) {
-  if (g_room == 0) {
-    errno = ENOSPC;
-    return -1;
-  }
-  const std::size_t n = std::min(size, g_room);
-  g_room -= n;
-  return ::write(fd, data, n);
-}
-
 class ReportOutputTest : public ReportTest {
  protected:
   void TearDown() override {
@@ -76,7 +64,7 @@ TEST_F(ReportOutputTest, AFailedWriteIsToldAtTheEndWithTheFileAndWhy) {
   addSome(30);
   // Room for the first page only: the run still completes, then says so.
   OutputFile::setWriteCall(writeUntilFull);
-  g_room = 3000;
+  fillDiskAfter(3000);
   chooseDisk("OUT.TXT");
   backend.later({' '});
   runDate();
@@ -90,7 +78,7 @@ TEST_F(ReportOutputTest, AFailedWriteIsToldAtTheEndWithTheFileAndWhy) {
   EXPECT_EQ(REPORT_STATUS, 0);
 
   // Room enough: nothing is said.
-  g_room = 1 << 24;
+  fillDiskAfter(1 << 24);
   backend.atKeyWait.clear();
   chooseDisk("OUT.TXT");
   runDate();
@@ -112,7 +100,7 @@ TEST_F(ReportOutputTest, AFullDeviceIsToldToo) {
 TEST_F(ReportOutputTest, AScreenReportShowsWhatWasWrittenAndSaysItIsIncomplete) {
   addSome(30);
   OutputFile::setWriteCall(writeUntilFull);
-  g_room = 200;  // the first assignment's lines, not the rest
+  fillDiskAfter(200);  // the first assignment's lines, not the rest
   chooseScreen();
   backend.later({' ', key::Esc});  // the message, then out of the viewer
   runDate();
