@@ -7,6 +7,7 @@
 
 #include "platform/error.h"
 #include "tests/engine/engine_choice.h"
+#include "tests/engine/open_track.h"
 #include "tests/engine/scratch_dir.h"
 #include "tests/engine/track_io.h"
 
@@ -17,25 +18,17 @@ using engine::RecPos;
 using test::assignment;
 using test::TrackIo;
 
-constexpr int kSuper = 0;  // (DATE, DOC_NUMBER)
-constexpr int kDoc = 1;    // (DOC_NUMBER, DATE)
-constexpr int kFixed = 2;  // (FIXED)
-constexpr int kFixedField = 9;
+using test::kDoc;
+using test::kFixed;
+using test::kFixedField;
+using test::kSuper;
 
-class Cursor : public test::EngineTest {
+class Cursor : public test::OpenTrackTest {
  protected:
-  void SetUp() override {
-    if (!engineReady()) return;
-    ASSERT_TRUE(t.file.create());
-    ASSERT_TRUE(t.file.open()) << errorText();
-  }
   RecPos add(const TrackRecord& r) {
     EXPECT_TRUE(t.add(r)) << errorText();
     return t.file.position();
   }
-
-  test::ScratchDir dir;
-  TrackIo t{dir.file("TRACK.DAT")};
 };
 
 TEST_P(Cursor, KeyOrderWithEqualValuesInTheOrderOfAddingAndZeroDateFirst) {
@@ -286,20 +279,13 @@ std::int64_t walkCost(test::TrackIo& t, int key, const engine::RowFilter& f = {}
   return t.file.workSteps() - before;
 }
 
-class CursorCost : public test::EngineTest {
+class CursorCost : public test::OpenTrackTest {
  protected:
-  void SetUp() override {
-    if (!engineReady()) return;
-    ASSERT_TRUE(t.file.create());
-    ASSERT_TRUE(t.file.open());
-  }
   void fill(int n, int openEvery) {
     ASSERT_TRUE(t.file.beginBatch());
     for (int i = 0; i < n; ++i) ASSERT_TRUE(t.add(test::assignment(70000 + (i * 37) % 365, i % 500, i % openEvery ? "YES" : "NO")));
     ASSERT_TRUE(t.file.commitBatch());
   }
-  test::ScratchDir dir;
-  test::TrackIo t{dir.file("TRACK.DAT")};
 };
 
 TEST_P(CursorCost, StepsAmongManyEqualKeyValuesDoNotRescan) {

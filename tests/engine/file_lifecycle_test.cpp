@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "records/file_layouts.h"
 #include "tests/engine/engine_choice.h"
+#include "tests/engine/open_track.h"
 #include "tests/engine/scratch_dir.h"
 #include "tests/engine/track_io.h"
 
@@ -18,8 +19,8 @@ namespace {
 using test::ScratchDir;
 using test::TrackIo;
 
-constexpr int kSuper = 0;
-constexpr int kDoc = 1;
+using test::kDoc;
+using test::kSuper;
 
 class FileLifecycle : public test::EngineTest {
  protected:

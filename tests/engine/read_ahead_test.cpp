@@ -18,6 +18,7 @@
 #include "platform/engine/settings.h"
 #include "platform/error.h"
 #include "tests/engine/engine_choice.h"
+#include "tests/engine/open_track.h"
 #include "tests/engine/scratch_dir.h"
 #include "tests/engine/track_io.h"
 
@@ -28,10 +29,10 @@ using engine::RecPos;
 using test::assignment;
 using test::TrackIo;
 
-constexpr int kSuper = 0;  // (DATE, DOC_NUMBER)
-constexpr int kDoc = 1;    // (DOC_NUMBER, DATE)
-constexpr int kFixed = 2;  // (FIXED)
-constexpr int kFixedField = 9;
+using test::kDoc;
+using test::kFixed;
+using test::kFixedField;
+using test::kSuper;
 
 engine::RowFilter openOnes() {
   engine::RowFilter f;
@@ -358,16 +359,7 @@ DESK_ON_BOTH_ENGINES(ReadAheadBetweenProcesses);
 
 // ---- counting before a key value
 
-class CountBefore : public test::EngineTest {
- protected:
-  void SetUp() override {
-    if (!engineReady()) return;
-    ASSERT_TRUE(t.file.create());
-    ASSERT_TRUE(t.file.open()) << errorText();
-  }
-  test::ScratchDir dir;
-  TrackIo t{dir.file("TRACK.DAT")};
-};
+class CountBefore : public test::OpenTrackTest {};
 
 TEST_P(CountBefore, CountsTheRecordsAPlainWalkPassesBeforeTheValue) {
   EXPECT_EQ(t.file.countBefore(kSuper, assignment(5, 0).image()), 0);  // an empty file

@@ -8,6 +8,7 @@
 #include "platform/engine/image_bytes.h"
 #include "platform/error.h"
 #include "tests/engine/engine_choice.h"
+#include "tests/engine/open_track.h"
 #include "tests/engine/scratch_dir.h"
 #include "tests/engine/track_io.h"
 
@@ -18,16 +19,7 @@ using engine::RecPos;
 using test::assignment;
 using test::TrackIo;
 
-class Writes : public test::EngineTest {
- protected:
-  void SetUp() override {
-    if (!engineReady()) return;
-    ASSERT_TRUE(t.file.create());
-    ASSERT_TRUE(t.file.open()) << errorText();
-  }
-  test::ScratchDir dir;
-  TrackIo t{dir.file("TRACK.DAT")};
-};
+class Writes : public test::OpenTrackTest {};
 
 TEST_P(Writes, AddMakesTheNewRecordCurrentWithPositionsNeverReused) {
   ASSERT_TRUE(t.add(assignment(1, 1)));
