@@ -127,9 +127,10 @@ class DataFile {
   // through the key's index without reading them; -1 on failure.
   std::int64_t countBefore(Key k);
 
-  // Batched reading ahead for walks through many records in key order (see
-  // the engine for what such a walk sees); off after open().
-  void setReadAhead(bool on) { file_.setReadAhead(on); }
+  // Batched reading ahead for walks through records in key order (see the
+  // engine for what such a walk sees); off after open(). firstRows is how
+  // many records the first search of each walk reads (a list: its page).
+  void setReadAhead(bool on, int firstRows = engine::read_ahead::kFirstRows) { file_.setReadAhead(on, firstRows); }
   bool readAhead() const { return file_.readAhead(); }
 
   // The record buffer and its memo as bytes (the record image and the memo

@@ -1,5 +1,6 @@
 #include "platform/engine/record_file.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -101,9 +102,9 @@ bool RecordFile::bof() {
   return guarded(true, [&] { return store_->atEnd(false); });
 }
 
-void RecordFile::setReadAhead(bool on) {
+void RecordFile::setReadAhead(bool on, int firstRows) {
   guarded(0, [&] {
-    store_->setReadAhead(on);
+    store_->setReadAhead(on, std::clamp(firstRows, 1, read_ahead::kMostRows));
     return 0;
   });
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/layout.h"
+#include "platform/engine/read_ahead_sizes.h"
 
 // The record engine: one data file, used by several processes at once. It
 // works on record images (the exact bytes of a record buffer) and on a memo
@@ -94,11 +95,14 @@
 // records are touched at all.
 //
 // Read-ahead. With setReadAhead(true), next() and previous() read the
-// records beyond the point in batches (64 rows first, then twice as many
-// each time up to 4096), each batch by one search in one read transaction,
-// and hand them out one at a time: a long walk in key order costs a search
-// per batch instead of one per record. It is off after open(); the lists
-// leave it off, so each of their steps sees the file as it is at that step.
+// records beyond the point in batches (64 rows first, or the number asked
+// for, then twice as many each time up to 4096), each batch by one search
+// in one read transaction, and hand them out one at a time: a long walk in
+// key order costs a search per batch instead of one per record. It is off
+// after open(). The lists turn it on for a page's worth while they fill a
+// page (one search on a database server instead of one per row) and off
+// again, so a page is what the file held at one moment and every later key
+// sees the file as it is then.
 // What a read-ahead sequence sees:
 //   - A batch is a snapshot of the records that followed the point at the
 //     moment it was read. A record that another process adds within the
@@ -224,8 +228,9 @@ class RecordFile {
   // No record after / before the point (a sequence not set counts as both).
   bool eof();
   bool bof();
-  // Batched reading for long walks in key order (see above).
-  void setReadAhead(bool on);
+  // Batched reading for walks in key order (see above); the first batch of
+  // each run reads firstRows records.
+  void setReadAhead(bool on, int firstRows = read_ahead::kFirstRows);
   bool readAhead() const;
   // Records whose key value is below the image's; -1 on failure.
   std::int64_t countBefore(int key, ImageView image);

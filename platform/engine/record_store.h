@@ -42,7 +42,7 @@ class RecordStore {
   virtual bool step(bool forward, Image record, Memo memo, const RowFilter& filter) = 0;
   virtual int skip(int n) = 0;
   virtual bool atEnd(bool forward) = 0;
-  virtual void setReadAhead(bool on) = 0;
+  virtual void setReadAhead(bool on, int firstRows) = 0;
   virtual bool readAhead() const = 0;
   virtual std::int64_t countBefore(int key, ImageView image) = 0;
 

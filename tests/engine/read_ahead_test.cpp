@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -294,36 +295,61 @@ struct Signal {
   }
 };
 
-class ReadAheadBetweenProcesses : public test::EngineTest {};
+// Another station, a forked process started before this one opens anything
+// (so it shares no connection state with it): it makes its changes when
+// told to and says when they are committed.
+class OtherStation {
+ public:
+  OtherStation(const std::string& path, const std::function<bool(TrackIo&)>& changes) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (!toChild_.wait()) _exit(1);
+      TrackIo other(path);
+      const bool ok = other.file.open() && changes(other);
+      toParent_.send();
+      _exit(ok ? 0 : 2);
+    }
+  }
+  // Lets it make its changes and waits for their end; true when all went well.
+  bool change() {
+    toChild_.send();
+    if (!toParent_.wait()) return false;
+    int status = 0;
+    return ::waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  Signal toChild_, toParent_;
+  pid_t pid_ = -1;
+};
+
+class ReadAheadBetweenProcesses : public test::EngineTest {
+ protected:
+  // Records dated 1..n, each at the position equal to its date.
+  void datedOneToN(TrackIo& t, int n) {
+    ASSERT_TRUE(t.file.create());
+    ASSERT_TRUE(t.file.open());
+    ASSERT_TRUE(t.file.beginBatch());
+    for (int d = 1; d <= n; ++d) {
+      ASSERT_TRUE(t.add(assignment(d, 0)));
+      ASSERT_EQ(t.file.position(), d);
+    }
+    ASSERT_TRUE(t.file.commitBatch());
+  }
+  test::ScratchDir dir;
+  const std::string path = dir.file("TRACK.DAT");
+};
 
 TEST_P(ReadAheadBetweenProcesses, ChangesInsideABatchWaitAndBeyondItShowAtOnce) {
   static_assert(engine::read_ahead::kFirstRows == 64, "the dates below assume the first batch reads dates 1..64");
-  test::ScratchDir dir;
-  const std::string path = dir.file("TRACK.DAT");
-  // The other process starts before this one opens anything, so it shares
-  // no connection state with it.
-  Signal toChild, toParent;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!toChild.wait()) _exit(1);
-    TrackIo other(path);
-    // Records are at the position equal to their date.
-    const bool ok = other.file.open() && other.add(assignment(30.5, 0))  // inside the first batch, after the point
-                    && other.add(assignment(100.5, 0))                  // beyond it
-                    && other.get(40) && other.file.remove()             // inside
-                    && other.get(150) && other.file.remove();           // beyond
-    toParent.send();
-    _exit(ok ? 0 : 2);
-  }
+  OtherStation other(path, [](TrackIo& o) {
+    return o.add(assignment(30.5, 0))              // inside the first batch, after the point
+           && o.add(assignment(100.5, 0))          // beyond it
+           && o.get(40) && o.file.remove()         // inside
+           && o.get(150) && o.file.remove();       // beyond
+  });
   TrackIo ahead(path);
-  ASSERT_TRUE(ahead.file.create());
-  ASSERT_TRUE(ahead.file.open());
-  ASSERT_TRUE(ahead.file.beginBatch());
-  for (int d = 1; d <= 200; ++d) {
-    ASSERT_TRUE(ahead.add(assignment(d, 0)));
-    ASSERT_EQ(ahead.file.position(), d);
-  }
-  ASSERT_TRUE(ahead.file.commitBatch());
+  datedOneToN(ahead, 200);
 
   ahead.file.setReadAhead(true);
   ahead.file.setStart(kSuper);
@@ -331,11 +357,7 @@ TEST_P(ReadAheadBetweenProcesses, ChangesInsideABatchWaitAndBeyondItShowAtOnce) 
     ASSERT_TRUE(ahead.next());
     ASSERT_EQ(ahead.rec.DATE, d);
   }
-  toChild.send();
-  ASSERT_TRUE(toParent.wait());
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(other.change());
 
   std::vector<double> dates;
   while (!ahead.file.eof() && ahead.next()) dates.push_back(ahead.rec.DATE);
@@ -352,6 +374,24 @@ TEST_P(ReadAheadBetweenProcesses, ChangesInsideABatchWaitAndBeyondItShowAtOnce) 
   for (int i = 0; i < 45 && ahead.next(); ++i) dates.push_back(ahead.rec.DATE);
   EXPECT_NE(std::find(dates.begin(), dates.end(), 30.5), dates.end());
   EXPECT_EQ(std::find(dates.begin(), dates.end(), 40.0), dates.end());
+}
+
+// A list's page: the first batch reads the rows asked for and no more, so
+// what follows the page is searched afresh.
+TEST_P(ReadAheadBetweenProcesses, TheFirstBatchReadsTheRowsAskedFor) {
+  OtherStation other(path, [](TrackIo& o) {
+    return o.add(assignment(3.5, 0))      // inside the page: not seen by this walk
+           && o.add(assignment(5.5, 0));  // after it: seen
+  });
+  TrackIo list(path);
+  datedOneToN(list, 20);
+  list.file.setReadAhead(true, 5);
+  list.file.setStart(kSuper);
+  ASSERT_TRUE(list.next());
+  ASSERT_TRUE(other.change());
+  std::vector<double> dates;
+  for (int i = 0; i < 7 && list.next(); ++i) dates.push_back(list.rec.DATE);
+  EXPECT_EQ(dates, (std::vector<double>{2, 3, 4, 5, 5.5, 6, 7}));
 }
 
 DESK_ON_BOTH_ENGINES(ReadAhead);

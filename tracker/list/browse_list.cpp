@@ -29,6 +29,25 @@ constexpr std::int16_t kLookUp = 4;
 // A typed character the locator takes (and a key it treats as typing).
 bool isLocatorChar(int code) { return code >= 32 && code <= 254; }
 
+// While a page fills, its records come from one search for the page's rows
+// (one round trip to a database server instead of one per row). The batch
+// ends with the fill: every later key reads the file as it is then.
+class PageRead {
+ public:
+  PageRead(DataFile& file, int rows) : file_(file), wasOn_(file.readAhead()) {
+    if (!wasOn_) file_.setReadAhead(true, rows);
+  }
+  ~PageRead() {
+    if (!wasOn_) file_.setReadAhead(false);
+  }
+  PageRead(const PageRead&) = delete;
+  PageRead& operator=(const PageRead&) = delete;
+
+ private:
+  DataFile& file_;
+  bool wasOn_;
+};
+
 // One row of the page: where its record is and the values of its columns.
 struct RowValue {
   double number = 0;
@@ -216,6 +235,7 @@ void BrowseList::fillBackwardOne() {
 
 void BrowseList::fillPageForward() {
   const std::size_t before = count();
+  const PageRead page(file(), rows());
   for (int i = 0; i < rows(); ++i) {
     if (typedKeyWaiting()) return;
     fillForwardOne();
@@ -253,6 +273,7 @@ void BrowseList::firstPage() {
   table_.clear();
   file().clearBuffer(ClearTo::Low);
   file().setStart(p_.key);
+  const PageRead page(file(), rows());
   for (int i = 0; i < rows(); ++i) {
     fillForwardOne();
     if (!found_) break;
@@ -267,6 +288,7 @@ void BrowseList::lastPage() {
   table_.clear();
   file().clearBuffer(ClearTo::High);
   file().setEnd(p_.key);
+  const PageRead page(file(), rows());
   for (int i = 0; i < rows(); ++i) {
     fillBackwardOne();
     if (!found_) break;
@@ -545,6 +567,7 @@ BrowseList::After BrowseList::rowKey(int code) {
       const PageRow first = tableRow(1);
       rowToBuffer(first);
       file().setBefore(p_.key, first.pos);
+      const PageRead page(file(), rows());
       for (int i = 0; i < rows(); ++i) {
         fillBackwardOne();
         if (found_) continue;

@@ -132,10 +132,18 @@ bool Connection::connect() {
   }
   PQsetNoticeProcessor(c, &ignoreNotice, nullptr);
   conn_ = c;
-  if (!command("SET client_min_messages = warning", Doing::Open) || !applyWaitLimit(Doing::Open)) {
+  // Every statement of the engine is a search through an index whose plan
+  // does not depend on the values searched for: planned once and kept, not
+  // planned afresh on each run (which the server otherwise does for some of
+  // them, at twice the cost of running them). One round trip for all.
+  const std::int64_t ms = waitLimitMs();
+  if (!command("SET client_min_messages = warning; SET plan_cache_mode = force_generic_plan; SET lock_timeout = " +
+                   std::to_string(ms),
+               Doing::Open)) {
     disconnect();
     return false;
   }
+  lockTimeoutMs_ = ms;
   clearError();
   return true;
 }
@@ -149,19 +157,34 @@ void Connection::disconnect() {
 
 bool Connection::broken() const { return conn_ && PQstatus(conn_) != CONNECTION_OK; }
 
+// A lock timeout of 0 would mean "wait for ever"; the shortest wait is 1 ms.
+std::int64_t Connection::waitLimitMs() {
+  return std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(waitLimit()).count());
+}
+
 bool Connection::applyWaitLimit(Doing doing) {
-  // A lock timeout of 0 would mean "wait for ever"; the shortest wait is 1 ms.
-  const std::int64_t ms = std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(waitLimit()).count());
+  const std::int64_t ms = waitLimitMs();
   if (ms == lockTimeoutMs_) return true;
   if (!command("SET lock_timeout = " + std::to_string(ms), doing)) return false;
   lockTimeoutMs_ = ms;
   return true;
 }
 
-Result Connection::run(const std::string& sql, const Params& params, Doing doing, bool binaryResult) {
+Result Connection::run(const std::string& sql, const Params& params, Doing doing, Sent sent) {
   if (!conn_) {
     setError(37);
     return Result();
+  }
+  const std::vector<const char*> values = params.values();
+  if (sent == Sent::Once) {
+    Result r(PQexecParams(conn_, sql.c_str(), params.count(), nullptr, values.data(), params.lengths(),
+                          params.formats(), 0));
+    ++work_;
+    if (!r.ok()) {
+      fail(r.get(), doing);
+      return Result();
+    }
+    return r;
   }
   auto it = prepared_.find(sql);
   if (it == prepared_.end()) {
@@ -174,11 +197,10 @@ Result Connection::run(const std::string& sql, const Params& params, Doing doing
     }
     it = prepared_.emplace(sql, std::move(name)).first;
   }
-  const std::vector<const char*> values = params.values();
   Result r(doing == Doing::Hold || doing == Doing::Write
-               ? waitingExec(it->second, params, values, binaryResult)
+               ? waitingExec(it->second, params, values)
                : PQexecPrepared(conn_, it->second.c_str(), params.count(), values.data(), params.lengths(),
-                                params.formats(), binaryResult ? 1 : 0));
+                                params.formats(), 1));
   ++work_;
   if (!r.ok()) {
     fail(r.get(), doing);
@@ -191,10 +213,8 @@ Result Connection::run(const std::string& sql, const Params& params, Doing doing
 // A statement that may wait for another station's row lock (the server
 // gives up after lock_timeout): while it waits, the engine's wait notice is
 // told how long, as the file engine's busy handler does.
-PGresult* Connection::waitingExec(const std::string& name, const Params& params, const std::vector<const char*>& values,
-                                  bool binaryResult) {
-  if (!PQsendQueryPrepared(conn_, name.c_str(), params.count(), values.data(), params.lengths(), params.formats(),
-                           binaryResult ? 1 : 0))
+PGresult* Connection::waitingExec(const std::string& name, const Params& params, const std::vector<const char*>& values) {
+  if (!PQsendQueryPrepared(conn_, name.c_str(), params.count(), values.data(), params.lengths(), params.formats(), 1))
     return nullptr;
   const auto start = std::chrono::steady_clock::now();
   while (PQisBusy(conn_)) {

@@ -17,6 +17,12 @@ namespace dw::engine::pg {
 // 43 while holding a record, 32 otherwise).
 enum class Doing { Open, Read, Write, Hold };
 
+// How a statement is sent. The engine's own statements run again and again:
+// prepared once per connection, their results in binary. Catalogue and
+// upkeep statements run once when a file is opened or made: sent with their
+// parameters in one round trip, nothing kept, their results as text.
+enum class Sent { Prepared, Once };
+
 // Statement parameters in binary form: REALs as float8, positions as int8,
 // STRING fields and the memo as bytea (code page 437 bytes, never text).
 class Params {
@@ -85,10 +91,9 @@ class Connection {
   // network): every later statement fails until a new connect().
   bool broken() const;
 
-  // Runs `sql` with binary parameters and results, prepared once per
-  // connection. On failure sets the error (see fail) and returns a
-  // result whose ok() is false.
-  Result run(const std::string& sql, const Params& params, Doing doing, bool binaryResult = true);
+  // Runs `sql` with binary parameters. On failure sets the error (see fail)
+  // and returns a result whose ok() is false.
+  Result run(const std::string& sql, const Params& params, Doing doing, Sent sent = Sent::Prepared);
   // A statement without parameters or rows (BEGIN, DDL); false and the
   // error set on failure.
   bool command(const std::string& sql, Doing doing);
@@ -107,8 +112,8 @@ class Connection {
   std::int64_t work() const { return work_; }
 
  private:
-  PGresult* waitingExec(const std::string& name, const Params& params, const std::vector<const char*>& values,
-                        bool binaryResult);
+  static std::int64_t waitLimitMs();
+  PGresult* waitingExec(const std::string& name, const Params& params, const std::vector<const char*>& values);
 
   std::string conninfo_;
   PGconn* conn_ = nullptr;

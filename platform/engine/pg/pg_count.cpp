@@ -84,7 +84,7 @@ int checkCounting(Connection& c, const FileLayout& l) {
       "WHERE t.tgrelid = to_regclass($1::text) AND NOT t.tgisinternal AND t.tgname::text LIKE 'deskwatch_count%' "
       "AND p.pronamespace = (SELECT relnamespace FROM pg_class WHERE oid = to_regclass('deskwatch_counts'))), ''), "
       "(to_regclass('deskwatch_counts_file') IS NOT NULL)::text",
-      p, Doing::Open, false);
+      p, Doing::Open, Sent::Once);
   if (!r.ok()) return -1;
   const std::string shape = r.text(0, 0);
   if (shape.empty()) return 1;
@@ -130,9 +130,9 @@ bool installCounting(Connection& c, const FileLayout& l, bool inTransaction) {
     if (!c.command(sql, Doing::Write)) return fail();
   }
   Params label = text(l.label);
-  if (!c.run(std::string("DELETE FROM ") + kCountTable + " WHERE file = $1::text", label, Doing::Write, false).ok() ||
+  if (!c.run(std::string("DELETE FROM ") + kCountTable + " WHERE file = $1::text", label, Doing::Write, Sent::Once).ok() ||
       !c.run(std::string("INSERT INTO ") + kCountTable + " (file, n) SELECT $1::text, count(*) FROM " + table, label,
-             Doing::Write, false)
+             Doing::Write, Sent::Once)
            .ok())
     return fail();
   if (!inTransaction && !c.command("COMMIT", Doing::Write)) return fail();

@@ -42,12 +42,17 @@ using read_ahead::kFirstRows;
 using read_ahead::kMostBytes;
 using read_ahead::kMostRows;
 
+// Skips over up to this many records have their own statements; longer ones
+// share one that takes the count.
+constexpr int kFixedSkips = 64;
+
 // The rows one search read beyond the point and not yet handed out.
 struct Ahead {
   bool active = false;
   bool forward = true;
   RowFilter filter;
   bool withMemo = false;
+  int first = kFirstRows;
   int ask = kFirstRows;
   Result rows;
   int taken = 0;
@@ -67,7 +72,7 @@ struct Ahead {
     active = false;
     rows = Result();
     taken = 0;
-    ask = kFirstRows;
+    ask = first;
   }
 };
 
@@ -245,8 +250,9 @@ class Store final : public RecordStore {
     return r.rows() == 0;
   }
 
-  void setReadAhead(bool on) override {
+  void setReadAhead(bool on, int firstRows) override {
     readAhead_ = on;
+    ahead_.first = firstRows;
     ahead_.drop();
   }
   bool readAhead() const override { return readAhead_; }
@@ -642,7 +648,13 @@ class Store final : public RecordStore {
 
   // The rows next to the point in one direction, nearest first: one
   // statement with a row-value comparison that the key's index answers.
+  //
+  // The limit is written into the statement when it is one of few values
+  // (steps, batches, short skips): the server then plans the statement once
+  // and keeps the plan. As a parameter it makes the server plan it afresh on
+  // every run, which costs more than running it.
   bool seek(bool forward, const RowFilter& f, Cols what, int limit, Result& out) {
+    const bool fixedLimit = limit <= kMostRows && (limit <= kFixedSkips || what != Cols::Keys);
     const char* op = nullptr;
     switch (gap_.where) {
       case Point::Start:
@@ -671,7 +683,7 @@ class Store final : public RecordStore {
       for (const KeyValue& v : gap_.values) bindValue(p, v);
       p.integer(gap_.pos);
     }
-    if (limit != 1) p.integer(limit);
+    if (!fixedLimit) p.integer(limit);
 
     // The statement's text depends only on its shape, made once per shape:
     // a list's steps cost a lookup, not the building of the text.
@@ -679,17 +691,19 @@ class Store final : public RecordStore {
     shape += forward ? 'F' : 'B';
     shape += static_cast<char>('0' + static_cast<int>(gap_.where));
     shape += static_cast<char>('0' + static_cast<int>(what));
-    shape += limit == 1 ? '1' : 'n';
+    shape += (fixedLimit ? std::to_string(limit) : "n") + "/";
     shape += std::to_string(gap_.key);
     for (const auto& c : f.conditions()) shape += "," + std::to_string(c.field);
     auto cached = seekSql_.find(shape);
-    if (cached == seekSql_.end()) cached = seekSql_.emplace(shape, seekSql(forward, op, f, what, limit)).first;
+    if (cached == seekSql_.end())
+      cached = seekSql_.emplace(shape, seekSql(forward, op, f, what, fixedLimit ? limit : 0)).first;
     const std::string& sql = cached->second;
     out = conn_.run(sql, p, held_ ? Doing::Hold : Doing::Read);
     if (!out.ok()) return failed(false);
     return true;
   }
 
+  // A limit of 0: the statement's last parameter.
   std::string seekSql(bool forward, const char* op, const RowFilter& f, Cols what, int limit) const {
     std::string cols = "pos";
     if (what == Cols::RecordAndMemo) {
@@ -715,7 +729,7 @@ class Store final : public RecordStore {
       conj("(" + names + "pos) " + op + " (" + marks + "$" + std::to_string(++n) + "::int8)");
     }
     std::string sql = "SELECT " + cols + " FROM " + table_ + where + " ORDER BY " + orderBy(gap_.key, !forward);
-    sql += limit == 1 ? " LIMIT 1" : " LIMIT $" + std::to_string(++n) + "::int8";
+    sql += limit > 0 ? " LIMIT " + std::to_string(limit) : " LIMIT $" + std::to_string(++n) + "::int8";
     return sql;
   }
 

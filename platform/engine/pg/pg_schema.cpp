@@ -82,7 +82,7 @@ std::vector<std::pair<std::string, std::string>> indexSql(const FileLayout& l) {
 int checkSchema(Connection& c, const FileLayout& l) {
   // Catalogue queries answer in text; the names go as text parameters.
   Result kind = c.run("SELECT relkind::text FROM pg_class WHERE oid = to_regclass($1::text)", text(quoted(l.table)),
-                      Doing::Open, false);
+                      Doing::Open, Sent::Once);
   if (!kind.ok()) return -1;
   if (kind.rows() == 0) return 2;
   if (kind.text(0, 0) != "r") return 27;
@@ -90,7 +90,7 @@ int checkSchema(Connection& c, const FileLayout& l) {
   Result cols = c.run(
       "SELECT attname::text, format_type(atttypid, atttypmod), attnotnull::text, attidentity::text FROM pg_attribute "
       "WHERE attrelid = to_regclass($1::text) AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
-      text(quoted(l.table)), Doing::Open, false);
+      text(quoted(l.table)), Doing::Open, Sent::Once);
   if (!cols.ok()) return -1;
   std::vector<std::string> want = {"pos bigint true a"};
   for (const FieldDesc& f : l.fields) want.push_back(f.name + (f.kind == FieldKind::Real ? " double precision true " : " bytea true "));
@@ -101,11 +101,11 @@ int checkSchema(Connection& c, const FileLayout& l) {
     if (have != want[static_cast<std::size_t>(r)]) return 27;
   }
 
-  Result marked = c.run("SELECT to_regclass($1::text) IS NOT NULL", text(kIdentityTable), Doing::Open, false);
+  Result marked = c.run("SELECT to_regclass($1::text) IS NOT NULL", text(kIdentityTable), Doing::Open, Sent::Once);
   if (!marked.ok()) return -1;
   if (marked.text(0, 0) != "t") return 27;
   Result format = c.run(std::string("SELECT format::text FROM ") + kIdentityTable + " WHERE file::text = $1::text",
-                        text(l.label), Doing::Open, false);
+                        text(l.label), Doing::Open, Sent::Once);
   if (!format.ok()) {
     // An identity table of another shape: not ours.
     if (errorCode() == 36) return 27;
@@ -121,7 +121,7 @@ int checkSchema(Connection& c, const FileLayout& l) {
       "array_to_string(i.indoption::int2[], ',') "
       "FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid JOIN pg_am am ON am.oid = ic.relam "
       "WHERE i.indrelid = to_regclass($1::text)",
-      text(quoted(l.table)), Doing::Open, false);
+      text(quoted(l.table)), Doing::Open, Sent::Once);
   if (!idx.ok()) return -1;
   std::map<std::string, std::string> have;
   for (int r = 0; r < idx.rows(); ++r) have[idx.text(r, 0)] = idx.text(r, 1) + " " + idx.text(r, 2) + " " + idx.text(r, 3);
@@ -142,7 +142,7 @@ bool createTable(Connection& c, const FileLayout& l) {
   if (!c.command("BEGIN", Doing::Write)) return false;
   auto fail = [&] { return c.rollbackKeepingError(); };
   if (!c.command(kCreateLock, Doing::Write)) return fail();
-  Result exists = c.run("SELECT to_regclass($1::text) IS NOT NULL", text(quoted(l.table)), Doing::Write, false);
+  Result exists = c.run("SELECT to_regclass($1::text) IS NOT NULL", text(quoted(l.table)), Doing::Write, Sent::Once);
   if (!exists.ok()) return fail();
   if (exists.text(0, 0) == "t") {
     // Made meanwhile by another station, or a table that is not ours: left
@@ -163,7 +163,7 @@ bool createTable(Connection& c, const FileLayout& l) {
   mark.bytes(l.label).bytes(kFormatMark);
   Result r = c.run(std::string("INSERT INTO ") + kIdentityTable +
                        " (file, format) VALUES ($1::text, $2::text) ON CONFLICT (file) DO UPDATE SET format = EXCLUDED.format",
-                   mark, Doing::Write, false);
+                   mark, Doing::Write, Sent::Once);
   if (!r.ok()) return fail();
   if (!installCounting(c, l, true)) return fail();
   if (!c.command("COMMIT", Doing::Write)) return fail();
@@ -175,7 +175,7 @@ bool rebuildIndexes(Connection& c, const FileLayout& l, bool inTransaction) {
   if (!inTransaction && !c.command("BEGIN", Doing::Write)) return false;
   auto fail = [&] { return inTransaction ? false : c.rollbackKeepingError(); };
   Result idx = c.run("SELECT ic.relname::text FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid WHERE i.indrelid = to_regclass($1::text)",
-                     text(quoted(l.table)), Doing::Write, false);
+                     text(quoted(l.table)), Doing::Write, Sent::Once);
   if (!idx.ok()) return fail();
   std::set<std::string> onTable;
   for (int r = 0; r < idx.rows(); ++r) onTable.insert(idx.text(r, 0));

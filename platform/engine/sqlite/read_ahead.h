@@ -43,7 +43,12 @@ class ReadAheadBatch {
   void drop() {
     clearRows();
     active_ = false;
-    ask_ = kFirstRows;
+    ask_ = first_;
+  }
+  // How many rows the first fill of each run reads.
+  void setFirstRows(int rows) {
+    first_ = rows;
+    drop();
   }
 
   // Filling: clears the rows and returns how many to read; each fill asks
@@ -99,6 +104,7 @@ class ReadAheadBatch {
   bool forward_ = true;
   bool withMemo_ = false;
   RowFilter filter_;
+  int first_ = kFirstRows;
   int ask_ = kFirstRows;
   std::size_t imageSize_ = 0;
   std::size_t keyCount_ = 0;

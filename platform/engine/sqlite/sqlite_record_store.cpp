@@ -1015,9 +1015,9 @@ class Store final : public RecordStore {
 
   bool isOpen() const override { return db != nullptr; }
 
-  void setReadAhead(bool on) override {
+  void setReadAhead(bool on, int firstRows) override {
     readAhead_ = on;
-    ahead.drop();
+    ahead.setFirstRows(firstRows);
   }
 
   bool readAhead() const override { return readAhead_; }
