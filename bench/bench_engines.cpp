@@ -3,9 +3,13 @@
 // of the benchmark data set, and the same records moved by deskmove's copy
 // into a PostgreSQL server on this machine. The ratio is the database
 // engine's time over the file engine's (for saves: its rate over theirs).
-//   - list keys: positioning at a key value (and the read after it), next and
-//     previous one record at a time as the lists step, on the date key, the
-//     DOC number key and the open-assignments filter; target within 3x;
+//   - list keys: both assignment lists driven as a user drives them (opening,
+//     PgDn, PgUp, Ctrl-PgDn, Ctrl-PgUp, Down on the bottom row, a locator
+//     jump; bench/list_keys.h), the median time of each key; target within
+//     3x. For reference, the engine's single steps beneath them (positioning
+//     at a key value and reading, next and previous one record on the date
+//     key, the DOC number key and the open-assignments filter): on the server
+//     each is one round trip, which the lists spend only on Down and Up;
 //   - saves by four and eight processes at once, each on records of its own
 //     (read, hold, re-read, write back, as the form saves): at least as many
 //     per second; target ratio >= 1;
@@ -39,6 +43,7 @@
 #include <vector>
 
 #include "bench/bench_data.h"
+#include "bench/list_keys.h"
 #include "platform/clock.h"
 #include "platform/date.h"
 #include "platform/engine/engine_choice.h"
@@ -264,6 +269,26 @@ std::vector<ListStep> listSteps(double window, double lastDate) {
   };
 }
 
+// TRACK.DAT of the data set open on one side, as the program opens it.
+void openTrackOn(const Side& side) {
+  closeDataFiles();
+  side.choose();
+  if (!TRACK_FILE.open()) fail("opening TRACK");
+}
+
+// The median time of one list key, run over and over for about `window`.
+double listKeyTime(Which which, const ListKey& k, double window) {
+  std::vector<double> times;
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(window));
+  do {
+    const auto t = timeListKey(which, k, false);
+    if (!t) fail("the list closed early");
+    times.push_back(t->seconds);
+  } while (Clock::now() < end || times.size() < 5);
+  std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+  return times[times.size() / 2];
+}
+
 // Saves per second by `procs` processes at once, each on records of its own.
 double savesPerSecond(const Side& side, int procs, double window, long n) {
   int fds[2];
@@ -355,6 +380,24 @@ int run(double window) {
               fsync.c_str());
   std::printf("%-32s %12s %12s %-8s %7s   %s\n", "", "files", "database", "", "ratio", "target");
 
+  for (Which which : {Which::ByDate, Which::ByDoc}) {
+    for (const ListKey& k : listKeys(which)) {
+      double tf = 1e9, td = 1e9;
+      for (int t = 0; t < kTurns; ++t) {
+        openTrackOn(files);
+        tf = std::min(tf, listKeyTime(which, k, window / kTurns));
+        openTrackOn(db);
+        td = std::min(td, listKeyTime(which, k, window / kTurns));
+      }
+      closeDataFiles();
+      ::unsetenv(engine::kDatabaseVariable);
+      const bool holds = td <= 3 * tf;
+      allHold = allHold && holds;
+      const std::string what = std::string(which == Which::ByDate ? "open by date, " : "all by DOC#, ") + k.name;
+      row(what.c_str(), tf * 1e6, td * 1e6, "us/key", td / tf, holds, "<= 3x");
+    }
+  }
+  std::printf("engine steps beneath the lists, for reference:\n");
   const double lastDate = static_cast<double>(todayDayNumber());
   {
     auto f = files.track(), d = db.track();
@@ -368,9 +411,7 @@ int run(double window) {
         tf = std::min(tf, s.timeOne(*f, r1));
         td = std::min(td, s.timeOne(*d, r2));
       }
-      const bool holds = td <= 3 * tf;
-      allHold = allHold && holds;
-      row(s.name, tf * 1e6, td * 1e6, "us/op", td / tf, holds, "<= 3x");
+      std::printf("  %-30s %12.1f %12.1f %-8s %7.2f\n", s.name, tf * 1e6, td * 1e6, "us/op", td / tf);
     }
   }
   for (int procs : {4, 8}) {
