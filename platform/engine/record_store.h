@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/engine/record_file.h"
+#include "platform/error.h"
 
 // What an engine implements to keep data files: the operations of the
 // record-file contract (record_file.h), one object per data file. The
@@ -63,5 +64,27 @@ class RecordStore {
 
   virtual std::int64_t workSteps() const = 0;
 };
+
+// The checks of a caller's arguments, the same on every engine (made after
+// the check that the file is open, 37): false with the error set.
+inline bool checkKeyNumber(const FileLayout& l, int key) {
+  if (key >= 0 && key < static_cast<int>(l.keys.size())) return true;
+  setError(56);
+  return false;
+}
+inline bool checkImageSize(const FileLayout& l, std::size_t size) {
+  if (size == static_cast<std::size_t>(l.recordSize)) return true;
+  setError(47);
+  return false;
+}
+inline bool checkFilterFields(const FileLayout& l, const RowFilter& f) {
+  for (const auto& c : f.conditions()) {
+    if (c.field < 0 || c.field >= static_cast<int>(l.fields.size())) {
+      setError(56);
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace dw::engine

@@ -589,24 +589,10 @@ class Store final : public RecordStore {
       setError(37);
       return false;
     }
-    if (key >= 0 && key < static_cast<int>(layout_.keys.size())) return true;
-    setError(56);
-    return false;
+    return checkKeyNumber(layout_, key);
   }
-  bool requireImage(std::size_t size) {
-    if (size == static_cast<std::size_t>(layout_.recordSize)) return true;
-    setError(47);
-    return false;
-  }
-  bool requireFilter(const RowFilter& f) {
-    for (const auto& c : f.conditions()) {
-      if (c.field < 0 || c.field >= static_cast<int>(layout_.fields.size())) {
-        setError(56);
-        return false;
-      }
-    }
-    return true;
-  }
+  bool requireImage(std::size_t size) { return checkImageSize(layout_, size); }
+  bool requireFilter(const RowFilter& f) { return checkFilterFields(layout_, f); }
 
   // ---- queries
 

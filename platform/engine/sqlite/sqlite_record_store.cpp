@@ -191,25 +191,10 @@ class Store final : public RecordStore {
     return false;
   }
   bool requireKey(int key) {
-    if (!requireOpen()) return false;
-    if (key >= 0 && key < static_cast<int>(layout_.keys.size())) return true;
-    setError(56);
-    return false;
+    return requireOpen() && checkKeyNumber(layout_, key);
   }
-  bool requireImage(std::size_t size) {
-    if (size == static_cast<std::size_t>(layout_.recordSize)) return true;
-    setError(47);
-    return false;
-  }
-  bool requireFilter(const RowFilter& f) {
-    for (const auto& c : f.conditions()) {
-      if (c.field < 0 || c.field >= fieldCount()) {
-        setError(56);
-        return false;
-      }
-    }
-    return true;
-  }
+  bool requireImage(std::size_t size) { return checkImageSize(layout_, size); }
+  bool requireFilter(const RowFilter& f) { return checkFilterFields(layout_, f); }
 
   // ---- statements
 
