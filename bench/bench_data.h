@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "platform/date.h"
+#include "platform/engine/engine_choice.h"
 #include "platform/engine/record_file.h"
+#include "platform/engine/record_store.h"
 #include "platform/error.h"
 #include "records/client_record.h"
 #include "records/file_layouts.h"
@@ -66,7 +68,7 @@ inline bool generate(const std::string& dir, long n, int openPercent, unsigned s
   const std::string noMemo(kTrackMemoSize, ' ');
 
   {
-    engine::RecordFile f(trcodeLayout(), dir + "/TRCODE.DAT");
+    engine::RecordFile f(engine::makeFileStore(trcodeLayout(), dir + "/TRCODE.DAT"));
     if (!f.create() || !f.open() || !f.beginBatch()) return fail("TRCODE");
     for (long i = 1; i <= codes; ++i) {
       TrcodeRecord r;
@@ -81,7 +83,7 @@ inline bool generate(const std::string& dir, long n, int openPercent, unsigned s
   }
   std::vector<std::string> names;
   {
-    engine::RecordFile f(clientsLayout(), dir + "/CLIENTS.DAT");
+    engine::RecordFile f(engine::makeFileStore(clientsLayout(), dir + "/CLIENTS.DAT"));
     if (!f.create() || !f.open() || !f.beginBatch()) return fail("CLIENTS");
     static const char* const kNames[] = {"SMITH", "JONES", "BROWN", "MILLER", "DAVIS", "GARCIA", "WILSON", "MOORE"};
     for (long i = 0; i < clients; ++i) {
@@ -98,7 +100,7 @@ inline bool generate(const std::string& dir, long n, int openPercent, unsigned s
     if (!f.commitBatch()) return fail("CLIENTS");
   }
   {
-    engine::RecordFile f(trackLayout(), dir + "/TRACK.DAT");
+    engine::RecordFile f(engine::makeFileStore(trackLayout(), dir + "/TRACK.DAT"));
     if (!f.create() || !f.open() || !f.beginBatch()) return fail("TRACK");
     for (long i = 0; i < n; ++i) {
       TrackRecord r;
@@ -129,8 +131,11 @@ inline bool generate(const std::string& dir, long n, int openPercent, unsigned s
   return true;
 }
 
-// The folder of a data set, generated on first use.
+// The folder of a data set, generated on first use. The data sets are
+// files: DESK_DATABASE is cleared, so what a benchmark opens from here is
+// the data set itself (bench_engines sets it again for its database side).
 inline std::string ensureData(long n, int openPercent, Dating dating = Dating::Fixed) {
+  ::unsetenv(engine::kDatabaseVariable);
   const double last = lastDay(dating);
   std::string dir = benchRoot() + "/n" + std::to_string(n) + "-open" + std::to_string(openPercent);
   if (dating == Dating::UpToToday) dir += "-to" + std::to_string(static_cast<long>(last));
