@@ -141,6 +141,9 @@ bool RecordFile::put(Image record, MemoView memo) {
 bool RecordFile::remove() {
   return guarded(false, [&] { return store_->remove(); });
 }
+bool RecordFile::removeAll() {
+  return guarded(false, [&] { return store_->removeAll(); });
+}
 bool RecordFile::beginBatch() {
   return guarded(false, [&] { return store_->beginBatch(); });
 }

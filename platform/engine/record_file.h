@@ -254,6 +254,10 @@ class RecordFile {
   bool add(Image record, MemoView memo);  // the new record becomes current
   bool put(Image record, MemoView memo);  // writes back the current record
   bool remove();                          // deletes the current record
+  // Deletes every record, by one statement (inside the caller's batch when
+  // one is open, so a batch that is not committed leaves them all). The
+  // positions they had are not given out again.
+  bool removeAll();
 
   // Bulk loading (generators, tests): every add/put/remove between the two
   // calls is one transaction, holding the file throughout.

@@ -59,6 +59,7 @@ class RecordStore {
   virtual bool add(Image record, MemoView memo) = 0;
   virtual bool put(Image record, MemoView memo) = 0;
   virtual bool remove() = 0;
+  virtual bool removeAll() = 0;
   virtual bool beginBatch() = 0;
   virtual bool commitBatch() = 0;
 

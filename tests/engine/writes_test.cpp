@@ -117,6 +117,43 @@ TEST_P(Writes, ImagesOfTheWrongSizeGive47) {
   EXPECT_EQ(errorCode(), 47);
 }
 
+// Emptying a file at once: inside a batch nothing is gone until it is
+// committed, and the positions the records had are not given out again.
+TEST_P(Writes, RemovingEveryRecordEmptiesTheFileOnlyWhenTheBatchCommits) {
+  ASSERT_TRUE(t.file.beginBatch());
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(t.add(assignment(70000 + i, i), i % 2 ? "memo" : ""));
+  const RecPos last = t.file.position();
+  ASSERT_TRUE(t.file.commitBatch());
+
+  ASSERT_TRUE(t.file.beginBatch());
+  ASSERT_TRUE(t.file.removeAll()) << errorText();
+  EXPECT_EQ(t.file.count(), 0);
+  t.file.close();  // the batch is not committed
+  ASSERT_TRUE(t.file.open());
+  EXPECT_EQ(t.file.count(), 40);
+
+  ASSERT_TRUE(t.file.beginBatch());
+  ASSERT_TRUE(t.file.removeAll());
+  ASSERT_TRUE(t.file.commitBatch());
+  EXPECT_EQ(t.file.count(), 0);
+  EXPECT_EQ(t.file.position(), 0);
+  t.file.setStart(test::kSuper);
+  EXPECT_FALSE(t.next());
+  EXPECT_EQ(errorCode(), 33);
+  ASSERT_TRUE(t.add(assignment(1, 1)));
+  EXPECT_GT(t.file.position(), last);
+  EXPECT_EQ(t.file.count(), 1);
+
+  // Without a batch it is one write of its own.
+  ASSERT_TRUE(t.file.removeAll());
+  t.file.close();
+  ASSERT_TRUE(t.file.open());
+  EXPECT_EQ(t.file.count(), 0);
+  t.file.close();
+  EXPECT_FALSE(t.file.removeAll());
+  EXPECT_EQ(errorCode(), 37);
+}
+
 DESK_ON_BOTH_ENGINES(Writes);
 
 }  // namespace

@@ -77,15 +77,6 @@ bool walk(RecordFile& f, bool withMemo, Each each) {
   return ok;
 }
 
-// Removes every record of an open destination (inside its batch).
-bool emptyFile(RecordFile& f) {
-  std::vector<std::uint8_t> image(f.layout().recordSize);
-  if (!f.setStart(0)) return false;
-  while (f.next(image, {}))
-    if (!f.remove()) return false;
-  return errorCode() == err::RecordNotAvailable;
-}
-
 bool copyOne(FilePair& p, MoveReport& report) {
   RecordFile& src = *p.source;
   RecordFile& dst = *p.destination;
@@ -102,7 +93,7 @@ bool copyOne(FilePair& p, MoveReport& report) {
   std::sort(positions.begin(), positions.end());
 
   if (!dst.beginBatch()) return fail("writing " + sideName(dst));
-  if (!emptyFile(dst)) return fail("emptying " + sideName(dst));
+  if (!dst.removeAll()) return fail("emptying " + sideName(dst));
 
   std::vector<std::uint8_t> image(l.recordSize), memo(l.memoSize);
   std::uint64_t sourceSum = 0;

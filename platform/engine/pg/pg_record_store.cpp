@@ -458,6 +458,17 @@ class Store final : public RecordStore {
     return finishWrite();
   }
 
+  bool removeAll() override {
+    if (!ready()) return false;
+    ahead_.drop();
+    if (!writeReady()) return false;
+    // The count's trigger sees every deleted row at once: one change row.
+    Result r = conn_.run("DELETE FROM " + table_, Params(), Doing::Write);
+    if (!r.ok()) return writeFailed();
+    current_ = 0;
+    return finishWrite();
+  }
+
   bool beginBatch() override {
     if (!ready()) return false;
     ahead_.drop();

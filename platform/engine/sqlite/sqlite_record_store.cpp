@@ -845,6 +845,20 @@ class Store final : public RecordStore {
     return finishWrite();
   }
 
+  bool removeAll() override {
+    if (!requireOpen()) return false;
+    ahead.drop();
+    int rc = SQLITE_OK;
+    sqlite3_stmt* st = statement("delete all", "DELETE FROM " + layout_.table, rc);
+    if (!st) {
+      setSqliteError(db, rc, Doing::Write);
+      return false;
+    }
+    if (!runWrite(st)) return false;
+    current = 0;
+    return finishWrite();
+  }
+
   // ---- create and rebuild
 
   bool create() override {
