@@ -76,27 +76,24 @@ struct ListKey {
 };
 
 // Keys one at a time (each typed when the list waits for it), but the
-// locator's text as one burst.
-inline const std::vector<ListKey>& listKeys(Which which) {
+// locator's text as one burst; the lists differ only in what is located.
+inline std::vector<ListKey> keysLocating(std::vector<int> located) {
   constexpr int P = kPause;
-  static const std::vector<ListKey> byDate = {
+  located.insert(located.end(), {P, key::CtrlEsc});
+  return {
       {"Open", {key::CtrlEsc}, -1},
       {"PgDn", {key::PgDn, P, key::CtrlEsc}, 0},
       {"PgUp", {key::CtrlPgDn, P, key::PgUp, P, key::CtrlEsc}, 1},
       {"CtrlPgDn", {key::CtrlPgDn, P, key::CtrlEsc}, 0},
       {"CtrlPgUp", {key::CtrlPgDn, P, key::CtrlPgUp, P, key::CtrlEsc}, 1},
       {"DownAtBottom", {key::End, P, key::Down, P, key::CtrlEsc}, 1},
-      {"Locate", {'0', '6', '/', '1', '5', '/', '1', '7', P, key::CtrlEsc}, 0},
+      {"Locate", located, 0},
   };
-  static const std::vector<ListKey> byDoc = {
-      {"Open", {key::CtrlEsc}, -1},
-      {"PgDn", {key::PgDn, P, key::CtrlEsc}, 0},
-      {"PgUp", {key::CtrlPgDn, P, key::PgUp, P, key::CtrlEsc}, 1},
-      {"CtrlPgDn", {key::CtrlPgDn, P, key::CtrlEsc}, 0},
-      {"CtrlPgUp", {key::CtrlPgDn, P, key::CtrlPgUp, P, key::CtrlEsc}, 1},
-      {"DownAtBottom", {key::End, P, key::Down, P, key::CtrlEsc}, 1},
-      {"Locate", {'5', '0', '0', '0', P, key::CtrlEsc}, 0},
-  };
+}
+
+inline const std::vector<ListKey>& listKeys(Which which) {
+  static const std::vector<ListKey> byDate = keysLocating({'0', '6', '/', '1', '5', '/', '1', '7'});
+  static const std::vector<ListKey> byDoc = keysLocating({'5', '0', '0', '0'});
   return which == Which::ByDate ? byDate : byDoc;
 }
 
