@@ -49,13 +49,15 @@ bool DataFile::setAfter(Key k, engine::RecPos pos) {
   return file_.setAfter(k.index, image(), pos);
 }
 
-bool DataFile::next(const RowFilter& filter) {
-  if (!checkFilter(filter) || !file_.next(image(), memo(), filter.conditions())) return false;
-  load();
-  return true;
-}
-bool DataFile::previous(const RowFilter& filter) {
-  if (!checkFilter(filter) || !file_.previous(image(), memo(), filter.conditions())) return false;
+bool DataFile::next(const RowFilter& filter, Reads reads) { return step(true, filter, reads); }
+bool DataFile::previous(const RowFilter& filter, Reads reads) { return step(false, filter, reads); }
+
+bool DataFile::step(bool forward, const RowFilter& filter, Reads reads) {
+  if (!checkFilter(filter)) return false;
+  const std::span<std::uint8_t> m = reads == Reads::RecordOnly ? std::span<std::uint8_t>() : memo();
+  if (!(forward ? file_.next(image(), m, filter.conditions()) : file_.previous(image(), m, filter.conditions())))
+    return false;
+  if (reads == Reads::RecordOnly) std::ranges::fill(memo(), std::uint8_t{' '});
   load();
   return true;
 }

@@ -112,8 +112,12 @@ class DataFile {
   bool setBefore(Key k, engine::RecPos pos);
   bool setAfter(Key k);
   bool setAfter(Key k, engine::RecPos pos);
-  bool next(const RowFilter& filter = {});
-  bool previous(const RowFilter& filter = {});
+  // What a step reads into the buffer: the record and its memo, or the
+  // record alone (a list's rows show no memo; a long memo is then never
+  // read). The memo buffer is then blank, never another record's memo.
+  enum class Reads { RecordAndMemo, RecordOnly };
+  bool next(const RowFilter& filter = {}, Reads reads = Reads::RecordAndMemo);
+  bool previous(const RowFilter& filter = {}, Reads reads = Reads::RecordAndMemo);
   int skip(int n) { return file_.skip(n); }
   bool eof() { return file_.eof(); }
   bool bof() { return file_.bof(); }
@@ -157,6 +161,7 @@ class DataFile {
  private:
   bool checkKey(Key k);
   bool checkFilter(const RowFilter& f);
+  bool step(bool forward, const RowFilter& filter, Reads reads);
   engine::RecordFile::Image image() { return {image_.data(), image_.size()}; }
   void save() { binding_.save(image_.data()); }
   void load() { binding_.load(image_.data()); }

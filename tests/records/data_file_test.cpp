@@ -66,6 +66,35 @@ TEST_F(DataFiles, ARecordAndItsMemoGoThroughTheBuffers) {
   EXPECT_FALSE(std::signbit(TRA.TOTAL_TIME));  // the buffer holds what was stored
 }
 
+// A list's steps read records alone: the memo buffer is blank after them,
+// never the memo of a record read before, in both directions and through a
+// read-ahead batch; a read with the memo brings it back.
+TEST_F(DataFiles, StepsThatReadTheRecordAloneLeaveNoMemoInTheBuffer) {
+  for (int i = 0; i < 3; ++i) {
+    TRACK_FILE.clearBuffer();
+    TRA.DATE = 69035 + i;
+    TRA_MEMO = "memo " + std::to_string(i);
+    ASSERT_TRUE(TRACK_FILE.add());
+  }
+  for (bool ahead : {false, true}) {
+    TRACK_FILE.setReadAhead(ahead, 2);
+    TRACK_FILE.clearBuffer(ClearTo::Low);
+    TRA_MEMO = "left over";
+    ASSERT_TRUE(TRACK_FILE.setStart(TRA_SUPER_KEY));
+    ASSERT_TRUE(TRACK_FILE.next({}, DataFile::Reads::RecordOnly));
+    EXPECT_EQ(TRA.DATE, 69035);
+    EXPECT_TRUE(TRA_MEMO.isBlank()) << TRA_MEMO.trimmedView();
+    ASSERT_TRUE(TRACK_FILE.next());
+    EXPECT_EQ(TRA_MEMO.trimmedView(), "memo 1");
+    ASSERT_TRUE(TRACK_FILE.previous({}, DataFile::Reads::RecordOnly));
+    EXPECT_EQ(TRA.DATE, 69035 + 1);
+    EXPECT_TRUE(TRA_MEMO.isBlank());
+    ASSERT_TRUE(TRACK_FILE.getByPosition(TRACK_FILE.position()));
+    EXPECT_EQ(TRA_MEMO.trimmedView(), "memo 1");
+  }
+  TRACK_FILE.setReadAhead(false);
+}
+
 TEST_F(DataFiles, APageOfOpenAssignmentsInDateOrder) {
   addAssignment(70003, 1, "NO");
   addAssignment(70001, 2, "YES");

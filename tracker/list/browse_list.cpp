@@ -25,6 +25,9 @@ constexpr int kFirstAnchor = 1;
 constexpr int kSecondAnchor = 2;
 constexpr int kRowsField = 3;
 constexpr std::int16_t kLookUp = 4;
+// The rows show no memo: steps read records alone. The record is read again
+// with its memo before a form gets it.
+constexpr DataFile::Reads kRowsOnly = DataFile::Reads::RecordOnly;
 
 // A typed character the locator takes (and a key it treats as typing).
 bool isLocatorChar(int code) { return code >= 32 && code <= 254; }
@@ -205,7 +208,7 @@ void BrowseList::endOrCheck() {
 
 void BrowseList::fillForwardOne() {
   found_ = false;
-  if (!file().next(p_.filter)) {
+  if (!file().next(p_.filter, kRowsOnly)) {
     endOrCheck();
     return;
   }
@@ -220,7 +223,7 @@ void BrowseList::fillForwardOne() {
 
 void BrowseList::fillBackwardOne() {
   found_ = false;
-  if (!file().previous(p_.filter)) {
+  if (!file().previous(p_.filter, kRowsOnly)) {
     endOrCheck();
     return;
   }
@@ -307,7 +310,7 @@ void BrowseList::positionOnRecord() {
     file().skip(-p_.backUp);
   } else {
     file().setBefore(p_.key);
-    if (file().next(p_.filter)) {
+    if (file().next(p_.filter, kRowsOnly)) {
       showPos_ = file().position();
       file().skip(-(p_.backUp + 1));
     }
@@ -415,11 +418,11 @@ bool BrowseList::locate(int& code) {
 bool BrowseList::search() {
   if (typedKeyWaiting()) return false;
   file().setBefore(p_.key);
-  const bool forward = file().next(p_.filter);
+  const bool forward = file().next(p_.filter, kRowsOnly);
   if (!forward) {
     endOrCheck();
     file().setEnd(p_.key);
-    if (!file().previous(p_.filter)) {
+    if (!file().previous(p_.filter, kRowsOnly)) {
       endOrCheck();
       firstPage();  // another station emptied the list meanwhile
       return true;
