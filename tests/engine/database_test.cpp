@@ -202,6 +202,41 @@ TEST_F(OnDatabase, CountsFoldedWhileStationsAddAtOnceLoseNothing) {
   EXPECT_EQ(t.file.count(), 0);
 }
 
+// A bulk load adds one row of changes when it commits, not one per record;
+// until then the batch's own count says what it has done, and a batch that
+// never commits leaves the count as it was.
+TEST_F(OnDatabase, ABatchWritesItsCountAsOneRowWhenItCommits) {
+  auto rows = [&] {
+    return test::serverText(choice.conninfo(), "SELECT count(*), sum(n) FROM deskwatch_counts WHERE file = 'TRACK'");
+  };
+  TrackIo t("TRACK.DAT");
+  ASSERT_TRUE(t.file.open());
+  const std::string before = rows();
+  ASSERT_TRUE(t.file.beginBatch());
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(t.add(assignment(70000 + i % 7, i))) << errorText();
+  EXPECT_EQ(t.file.count(), 300);
+  EXPECT_EQ(t.file.countBefore(1, assignment(0, 100).image()), 100);  // by DOC number
+  EXPECT_EQ(rows(), before);  // nothing written yet
+  ASSERT_TRUE(t.file.commitBatch()) << errorText();
+  EXPECT_EQ(t.file.count(), 300);
+  const std::string after = rows();
+  EXPECT_LE(std::stoi(after), std::stoi(before) + 1) << after;
+  EXPECT_EQ(after.substr(after.find('\t') + 1), "300\t\n");
+
+  ASSERT_TRUE(t.file.beginBatch());
+  addOne(t, 1000);
+  ASSERT_TRUE(t.file.removeAll());
+  EXPECT_EQ(t.file.count(), 0);
+  t.file.close();  // not committed
+  ASSERT_TRUE(t.file.open());
+  EXPECT_EQ(t.file.count(), 300);
+  EXPECT_EQ(rows(), after);
+
+  // Outside a batch each statement counts for itself, as before.
+  addOne(t, 1001);
+  EXPECT_EQ(t.file.count(), 301);
+}
+
 TEST_F(OnDatabase, ATableFromBeforeTheCountGetsItOnOpeningAndARebuildSeedsItAgain) {
   {
     TrackIo t("TRACK.DAT");

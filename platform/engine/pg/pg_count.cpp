@@ -11,7 +11,11 @@ namespace {
 constexpr const char* kInstallLock = "SELECT pg_advisory_xact_lock(1148416843)";
 
 // A file's rows are folded every 64 rows added to the side table: summing
-// them costs nothing next to a statement's round trip.
+// them costs nothing next to a statement's round trip. Inside a batch of
+// the engine the changes add up in a setting of the transaction instead,
+// and the batch writes their sum as one row when it commits: a bulk load
+// adds one row, not one per record (each of which would stay in the table
+// until the load ends, and make every fold on the way read them all).
 constexpr const char* kFunctionBody = R"(
 DECLARE
   d bigint;
@@ -23,6 +27,10 @@ BEGIN
   END IF;
   IF TG_OP = 'DELETE' THEN
     d := -d;
+  END IF;
+  IF current_setting('deskwatch.batch', true) = 'on' THEN
+    PERFORM set_config('deskwatch.pending', (coalesce(nullif(current_setting('deskwatch.pending', true), ''), '0')::bigint + d)::text, true);
+    RETURN NULL;
   END IF;
   INSERT INTO deskwatch_counts (file, n) VALUES (TG_ARGV[0], d) RETURNING id INTO i;
   IF i % 64 = 0 AND pg_try_advisory_xact_lock(hashtext('deskwatch_counts'), hashtext(TG_ARGV[0])) THEN
@@ -64,9 +72,21 @@ Params text(std::string_view a) {
 
 }  // namespace
 
+namespace {
+
+// The changes of the batch under way in this session, not yet written.
+constexpr const char* kPending = "coalesce(nullif(current_setting('deskwatch.pending', true), ''), '0')::int8";
+
+}  // namespace
+
 std::string countSql(int labelParam) {
-  return std::string("SELECT coalesce(sum(n), 0)::int8 FROM ") + kCountTable + " WHERE file = $" +
+  return std::string("SELECT coalesce(sum(n), 0)::int8 + ") + kPending + " FROM " + kCountTable + " WHERE file = $" +
          std::to_string(labelParam) + "::text";
+}
+
+std::string pendingCountSql(int labelParam) {
+  return std::string("INSERT INTO ") + kCountTable + " (file, n) SELECT $" + std::to_string(labelParam) + "::text, p FROM (SELECT " +
+         kPending + " AS p) s WHERE p <> 0";
 }
 
 int checkCounting(Connection& c, const FileLayout& l) {

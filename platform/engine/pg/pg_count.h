@@ -17,6 +17,8 @@
 // feeding the INSERT of their sum, one statement); folds of a file take
 // turns through an advisory lock tried without waiting, so a writer never
 // waits for another's fold, and a row is folded by one transaction only.
+// Inside the engine's batches the triggers add the changes up in the
+// transaction instead, and the batch writes one row when it commits.
 namespace dw::engine::pg {
 
 inline constexpr const char* kCountTable = "deskwatch_counts";
@@ -32,7 +34,14 @@ int checkCounting(Connection& c, const FileLayout& layout);
 // holds an open transaction.
 bool installCounting(Connection& c, const FileLayout& layout, bool inTransaction);
 
-// Statement text giving the file's count, the file's label as $n.
+// Statement text giving the file's count, the file's label as $n (with the
+// changes of this session's batch under way).
 std::string countSql(int labelParam);
+
+// A batch keeps its count changes in its transaction (the statement that
+// starts that, inside the batch's transaction), and writes them as one row
+// before it commits (the statement, the file's label as $n).
+inline constexpr const char* kBatchCounting = "SET LOCAL deskwatch.batch = on";
+std::string pendingCountSql(int labelParam);
 
 }  // namespace dw::engine::pg

@@ -474,6 +474,10 @@ class Store final : public RecordStore {
     ahead_.drop();
     if (!batch_) {
       if (!held_ && (!conn_.applyWaitLimit(Doing::Write) || !conn_.command("BEGIN", Doing::Write))) return failed(false);
+      if (!conn_.command(kBatchCounting, Doing::Write)) {
+        abandonTransaction();
+        return false;
+      }
       batch_ = true;
       held_ = false;
     }
@@ -489,7 +493,9 @@ class Store final : public RecordStore {
     }
     if (batch_) {
       batch_ = false;
-      if (!conn_.command("COMMIT", Doing::Write)) {
+      Params p;
+      p.bytes(layout_.label);
+      if (!conn_.run(pendingCountSql(1), p, Doing::Write).ok() || !conn_.command("COMMIT", Doing::Write)) {
         abandonTransaction();
         return false;
       }
