@@ -302,23 +302,39 @@ class OtherStation {
  public:
   OtherStation(const std::string& path, const std::function<bool(TrackIo&)>& changes) {
     pid_ = fork();
+    // Each side keeps only its own ends, so that either one ending early
+    // ends the other's wait instead of leaving it waiting for ever.
     if (pid_ == 0) {
+      closeEnd(toChild_.fd[1]);
+      closeEnd(toParent_.fd[0]);
       if (!toChild_.wait()) _exit(1);
       TrackIo other(path);
       const bool ok = other.file.open() && changes(other);
       toParent_.send();
       _exit(ok ? 0 : 2);
     }
+    closeEnd(toChild_.fd[0]);
+    closeEnd(toParent_.fd[1]);
+  }
+  ~OtherStation() {
+    closeEnd(toChild_.fd[1]);  // a child still waiting ends
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
   }
   // Lets it make its changes and waits for their end; true when all went well.
   bool change() {
     toChild_.send();
     if (!toParent_.wait()) return false;
     int status = 0;
-    return ::waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool ended = ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
  private:
+  static void closeEnd(int& fd) {
+    ::close(fd);
+    fd = -1;
+  }
   Signal toChild_, toParent_;
   pid_t pid_ = -1;
 };

@@ -21,10 +21,13 @@ std::string columnList(const FileLayout& l, const std::vector<int>& fields, cons
   return s + "pos";
 }
 
-std::string plainList(const FileLayout& l, const std::vector<int>& fields) {
+// The column numbers of an index on `fields` then pos, as the catalogue
+// lists them ("3 4 1"), from the table's column numbers by name.
+std::string columnNumbers(const FileLayout& l, const std::vector<int>& fields,
+                          const std::map<std::string, std::string>& number) {
   std::string s;
-  for (int f : fields) s += l.fields[static_cast<std::size_t>(f)].name + ",";
-  return s + "pos";
+  for (int f : fields) s += number.at(l.fields[static_cast<std::size_t>(f)].name) + " ";
+  return s + number.at("pos");
 }
 
 std::vector<int> indexFields(const FileLayout& l, std::size_t i) {
@@ -88,7 +91,8 @@ int checkSchema(Connection& c, const FileLayout& l) {
   if (kind.text(0, 0) != "r") return 27;
 
   Result cols = c.run(
-      "SELECT attname::text, format_type(atttypid, atttypmod), attnotnull::text, attidentity::text FROM pg_attribute "
+      "SELECT attname::text, format_type(atttypid, atttypmod), attnotnull::text, attidentity::text, attnum::text AS number "
+      "FROM pg_attribute "
       "WHERE attrelid = to_regclass($1::text) AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
       text(quoted(l.table)), Doing::Open, Sent::Once);
   if (!cols.ok()) return -1;
@@ -96,9 +100,11 @@ int checkSchema(Connection& c, const FileLayout& l) {
   for (const FieldDesc& f : l.fields) want.push_back(f.name + (f.kind == FieldKind::Real ? " double precision true " : " bytea true "));
   if (l.memoSize > 0) want.push_back("memo bytea true ");
   if (cols.rows() != static_cast<int>(want.size())) return 27;
+  std::map<std::string, std::string> number;
   for (int r = 0; r < cols.rows(); ++r) {
     const std::string have = cols.text(r, 0) + " " + cols.text(r, 1) + " " + cols.text(r, 2) + " " + cols.text(r, 3);
     if (have != want[static_cast<std::size_t>(r)]) return 27;
+    number[cols.text(r, 0)] = cols.text(r, 4);
   }
 
   Result marked = c.run("SELECT to_regclass($1::text) IS NOT NULL", text(kIdentityTable), Doing::Open, Sent::Once);
@@ -113,27 +119,22 @@ int checkSchema(Connection& c, const FileLayout& l) {
   }
   if (format.rows() != 1 || format.text(0, 0) != kFormatMark) return 27;
 
+  // Column numbers and options as the catalogue keeps them: a plain query
+  // is planned in a fraction of the time a join through the columns takes.
   Result idx = c.run(
       "SELECT ic.relname::text, (NOT i.indisunique AND i.indisvalid AND i.indpred IS NULL AND i.indexprs IS NULL "
-      "AND am.amname = 'btree')::text, "
-      "(SELECT string_agg(a.attname::text, ',' ORDER BY k.n) FROM unnest(i.indkey::int2[]) WITH ORDINALITY k(attnum, n) "
-      "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum), "
-      "array_to_string(i.indoption::int2[], ',') "
-      "FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid JOIN pg_am am ON am.oid = ic.relam "
-      "WHERE i.indrelid = to_regclass($1::text)",
+      "AND ic.relam = (SELECT oid FROM pg_am WHERE amname = 'btree'))::text, i.indkey::text, i.indoption::text "
+      "FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid WHERE i.indrelid = to_regclass($1::text)",
       text(quoted(l.table)), Doing::Open, Sent::Once);
   if (!idx.ok()) return -1;
   std::map<std::string, std::string> have;
   for (int r = 0; r < idx.rows(); ++r) have[idx.text(r, 0)] = idx.text(r, 1) + " " + idx.text(r, 2) + " " + idx.text(r, 3);
   for (std::size_t i = 0; i < l.keys.size() + l.filteredIndexes.size(); ++i) {
     const std::vector<int> fields = indexFields(l, i);
-    const std::string options = [&] {
-      std::string s = "0";
-      for (std::size_t j = 0; j < fields.size(); ++j) s += ",0";
-      return s;
-    }();
+    std::string options = "0";
+    for (std::size_t j = 0; j < fields.size(); ++j) options += " 0";
     auto it = have.find(indexName(l, i));
-    if (it == have.end() || it->second != "true " + plainList(l, fields) + " " + options) return 46;
+    if (it == have.end() || it->second != "true " + columnNumbers(l, fields, number) + " " + options) { fprintf(stderr, "IDX [%s] have [%s] want [%s]\n", indexName(l, i).c_str(), it == have.end() ? "-" : it->second.c_str(), ("true " + columnNumbers(l, fields, number) + " " + options).c_str()); return 46; }
   }
   return 0;
 }
