@@ -235,6 +235,20 @@ TEST_F(OnDatabase, ABatchWritesItsCountAsOneRowWhenItCommits) {
   // Outside a batch each statement counts for itself, as before.
   addOne(t, 1001);
   EXPECT_EQ(t.file.count(), 301);
+
+  // Rebuilding keys inside a batch seeds the count with the batch's own
+  // records; what the batch does after it still counts once.
+  ASSERT_TRUE(t.file.beginBatch());
+  for (int i = 0; i < 5; ++i) addOne(t, 2000 + i);
+  ASSERT_TRUE(t.file.rebuildKeys()) << errorText();
+  EXPECT_EQ(t.file.count(), 306);
+  addOne(t, 3000);
+  addOne(t, 3001);
+  ASSERT_TRUE(t.file.commitBatch()) << errorText();
+  EXPECT_EQ(t.file.count(), 308);
+  t.file.close();
+  ASSERT_TRUE(t.file.open());
+  EXPECT_EQ(t.file.count(), 308);
 }
 
 TEST_F(OnDatabase, ATableFromBeforeTheCountGetsItOnOpeningAndARebuildSeedsItAgain) {

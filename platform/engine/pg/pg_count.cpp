@@ -155,6 +155,9 @@ bool installCounting(Connection& c, const FileLayout& l, bool inTransaction) {
              Doing::Write, Sent::Once)
            .ok())
     return fail();
+  // The seed counted this transaction's own changes too: a batch under way
+  // starts its changes afresh from it.
+  if (!c.command("SELECT set_config('deskwatch.pending', '0', true)", Doing::Write)) return fail();
   if (!inTransaction && !c.command("COMMIT", Doing::Write)) return fail();
   clearError();
   return true;
