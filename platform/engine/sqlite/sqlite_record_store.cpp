@@ -728,8 +728,19 @@ class Store final : public RecordStore {
     return true;
   }
 
-  bool runWrite(sqlite3_stmt* st) {
+  // The cached statement of a write; null with the error set.
+  sqlite3_stmt* writeStatement(const std::string& cacheKey, const std::string& sql) {
+    int rc = SQLITE_OK;
+    sqlite3_stmt* st = statement(cacheKey, sql, rc);
+    if (!st) setSqliteError(db, rc, Doing::Write);
+    return st;
+  }
+
+  // Binds the statement's values (bind() false: not run) and runs it.
+  template <class Bind>
+  bool runWrite(sqlite3_stmt* st, Bind&& bind) {
     StatementUse use(st);
+    if (!bind()) return false;
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) {
       setSqliteError(db, rc, Doing::Write);
@@ -761,30 +772,13 @@ class Store final : public RecordStore {
   bool add(Image rec, MemoView memo) override {
     if (!requireOpen() || !requireImage(rec.size())) return false;
     ahead.drop();
-    int rc = SQLITE_OK;
-    sqlite3_stmt* st = statement("insert", insertSql(), rc);
-    if (!st) {
-      setSqliteError(db, rc, Doing::Write);
-      return false;
-    }
-    {
-      StatementUse use(st);
-      if (!bindRecord(st, rec, memo)) return false;
-      rc = sqlite3_step(st);
-      if (rc != SQLITE_DONE) {
-        setSqliteError(db, rc, Doing::Write);
-        return false;
-      }
-    }
+    sqlite3_stmt* st = writeStatement("insert", insertSql());
+    if (!st || !runWrite(st, [&] { return bindRecord(st, rec, memo); })) return false;
     const std::int64_t pos = sqlite3_last_insert_rowid(db);
     if (pos > std::numeric_limits<RecPos>::max()) {
       // Positions are 32-bit numbers; a file that has used them all up
       // takes no more records.
-      sqlite3_stmt* del = statement("delete", "DELETE FROM " + layout_.table + " WHERE pos = ?", rc);
-      if (del) {
-        sqlite3_bind_int64(del, 1, pos);
-        runWrite(del);
-      }
+      deleteAt(pos);
       setError(14, "FILE IS FULL");
       return false;
     }
@@ -799,22 +793,13 @@ class Store final : public RecordStore {
       setError(33);
       return false;
     }
-    int rc = SQLITE_OK;
-    sqlite3_stmt* st = statement("update", updateSql(), rc);
-    if (!st) {
-      setSqliteError(db, rc, Doing::Write);
+    sqlite3_stmt* st = writeStatement("update", updateSql());
+    if (!st || !runWrite(st, [&] {
+          if (!bindRecord(st, rec, memo)) return false;
+          sqlite3_bind_int64(st, fieldCount() + (layout_.memoSize > 0 ? 2 : 1), current);
+          return true;
+        }))
       return false;
-    }
-    {
-      StatementUse use(st);
-      if (!bindRecord(st, rec, memo)) return false;
-      sqlite3_bind_int64(st, fieldCount() + (layout_.memoSize > 0 ? 2 : 1), current);
-      rc = sqlite3_step(st);
-      if (rc != SQLITE_DONE) {
-        setSqliteError(db, rc, Doing::Write);
-        return false;
-      }
-    }
     if (sqlite3_changes(db) == 0) {
       setError(35);
       return false;
@@ -829,14 +814,7 @@ class Store final : public RecordStore {
       setError(33);
       return false;
     }
-    int rc = SQLITE_OK;
-    sqlite3_stmt* st = statement("delete", "DELETE FROM " + layout_.table + " WHERE pos = ?", rc);
-    if (!st) {
-      setSqliteError(db, rc, Doing::Write);
-      return false;
-    }
-    sqlite3_bind_int64(st, 1, current);
-    if (!runWrite(st)) return false;
+    if (!deleteAt(current)) return false;
     if (sqlite3_changes(db) == 0) {
       setError(35);
       return false;
@@ -848,15 +826,16 @@ class Store final : public RecordStore {
   bool removeAll() override {
     if (!requireOpen()) return false;
     ahead.drop();
-    int rc = SQLITE_OK;
-    sqlite3_stmt* st = statement("delete all", "DELETE FROM " + layout_.table, rc);
-    if (!st) {
-      setSqliteError(db, rc, Doing::Write);
-      return false;
-    }
-    if (!runWrite(st)) return false;
+    sqlite3_stmt* st = writeStatement("delete all", "DELETE FROM " + layout_.table);
+    if (!st || !runWrite(st, [] { return true; })) return false;
     current = 0;
     return finishWrite();
+  }
+
+  // Deletes the record at pos (none there is no error: see sqlite3_changes).
+  bool deleteAt(std::int64_t pos) {
+    sqlite3_stmt* st = writeStatement("delete", "DELETE FROM " + layout_.table + " WHERE pos = ?");
+    return st && runWrite(st, [&] { return sqlite3_bind_int64(st, 1, pos) == SQLITE_OK; });
   }
 
   // ---- create and rebuild
