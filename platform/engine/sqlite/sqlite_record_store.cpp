@@ -715,17 +715,21 @@ class Store final : public RecordStore {
   // After a successful write: a hold ends with it (a batch goes on).
   bool finishWrite() {
     if (held_ && !batch) {
-      const int rc = execSql(db, "COMMIT");
-      if (rc != SQLITE_OK) {
-        setSqliteError(db, rc, Doing::Write);
-        execSql(db, "ROLLBACK");
-        held_ = false;
-        return false;
-      }
       held_ = false;
+      if (!commit()) return false;
     }
     clearError();
     return true;
+  }
+
+  // Commits the transaction under way; a commit that fails rolls it back,
+  // keeping the commit's error.
+  bool commit() {
+    const int rc = execSql(db, "COMMIT");
+    if (rc == SQLITE_OK) return true;
+    setSqliteError(db, rc, Doing::Write);
+    execSql(db, "ROLLBACK");
+    return false;
   }
 
   // The cached statement of a write; null with the error set.
@@ -1078,13 +1082,8 @@ class Store final : public RecordStore {
   bool release() override {
     ahead.drop();
     if (held_ && !batch) {
-      const int rc = execSql(db, "COMMIT");
       held_ = false;
-      if (rc != SQLITE_OK) {
-        setSqliteError(db, rc, Doing::Write);
-        execSql(db, "ROLLBACK");
-        return false;
-      }
+      if (!commit()) return false;
     }
     clearError();
     return true;
@@ -1115,12 +1114,7 @@ class Store final : public RecordStore {
     ahead.drop();
     if (batch) {
       batch = false;
-      const int rc = execSql(db, "COMMIT");
-      if (rc != SQLITE_OK) {
-        setSqliteError(db, rc, Doing::Write);
-        execSql(db, "ROLLBACK");
-        return false;
-      }
+      if (!commit()) return false;
     }
     clearError();
     return true;
