@@ -50,6 +50,7 @@
 #include "platform/engine/record_store.h"
 #include "records/keys.h"
 #include "reports/cli/command_line_report.h"
+#include "tests/support/server_sql.h"
 #include "tools/deskmove/data_move.h"
 
 namespace dw::bench {
@@ -57,6 +58,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using engine::RecordFile;
+using test::serverSql;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -72,24 +74,6 @@ std::string firstLine(const std::string& path) {
   std::string line;
   std::getline(in, line);
   return line;
-}
-
-// Runs SQL outside the engine; the server's message, empty on success.
-std::string serverSql(const std::string& conninfo, const std::string& sql, std::string* value = nullptr) {
-  PGconn* c = PQconnectdb(conninfo.c_str());
-  PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
-  std::string problem;
-  if (PQstatus(c) != CONNECTION_OK) {
-    problem = PQerrorMessage(c);
-  } else {
-    PGresult* r = PQexec(c, sql.c_str());
-    const ExecStatusType s = PQresultStatus(r);
-    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) problem = PQresultErrorMessage(r);
-    if (value && s == PGRES_TUPLES_OK && PQntuples(r) > 0) *value = PQgetvalue(r, 0, 0);
-    PQclear(r);
-  }
-  PQfinish(c);
-  return problem;
 }
 
 std::string clusterDir() { return benchRoot() + "/pgcluster"; }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/engine/engine_choice.h"
+#include "tests/support/server_sql.h"
 
 // The engine tests run once on each engine. The engine is chosen as the
 // programs choose it, through DESK_DATABASE: unset for the files in a
@@ -45,24 +46,6 @@ struct Cluster {
     return c;
   }
 };
-
-// Runs statements on the server outside the engine (as a site's
-// administrator would); returns the server's message, empty on success.
-inline std::string serverSql(const std::string& conninfo, const std::string& sql) {
-  PGconn* c = PQconnectdb(conninfo.c_str());
-  PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
-  std::string problem;
-  if (PQstatus(c) != CONNECTION_OK) {
-    problem = PQerrorMessage(c);
-  } else {
-    PGresult* r = PQexec(c, sql.c_str());
-    const ExecStatusType s = PQresultStatus(r);
-    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) problem = PQresultErrorMessage(r);
-    PQclear(r);
-  }
-  PQfinish(c);
-  return problem;
-}
 
 // Every value a query returns, rows joined by newlines and columns by tabs
 // (several statements: the last one's); the server's message on failure.
