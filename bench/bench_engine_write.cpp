@@ -3,13 +3,13 @@
 // N-assignment data set (default one million), so the indexes are as deep
 // as in real use and the kept data set stays as generated.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <random>
 
 #include "bench/bench_data.h"
+#include "bench/worker_processes.h"
 
 namespace {
 
@@ -82,34 +82,20 @@ void BM_AddFourProcesses(benchmark::State& state) {
   constexpr int kProcs = 4;
   const auto window = std::chrono::seconds(4);
   for (auto _ : state) {
-    int fds[2];
-    if (pipe(fds) != 0) state.SkipWithError("pipe");
-    for (int p = 0; p < kProcs; ++p) {
-      if (fork() == 0) {
-        RecordFile f(dw::trackLayout(), path);
-        std::mt19937 rng(100 + p);
-        long adds = 0, failures = 0;
-        if (!f.open()) _exit(1);
-        const auto end = Clock::now() + window;
-        while (Clock::now() < end) {
-          auto img = sample(rng).image();
-          f.add(img, dw::bench::bytes(kMemo)) ? ++adds : ++failures;
-        }
-        long out[2] = {adds, failures};
-        if (write(fds[1], out, sizeof out) != sizeof out) _exit(2);
-        _exit(0);
+    const dw::bench::Tally t = dw::bench::inProcesses(kProcs, [&](int p) {
+      dw::bench::Tally adds;
+      RecordFile f(dw::trackLayout(), path);
+      std::mt19937 rng(100 + p);
+      if (!f.open()) return adds;
+      const auto end = Clock::now() + window;
+      while (Clock::now() < end) {
+        auto img = sample(rng).image();
+        f.add(img, dw::bench::bytes(kMemo)) ? ++adds.done : ++adds.failed;
       }
-    }
-    close(fds[1]);
-    long total = 0, failed = 0, got[2];
-    while (read(fds[0], got, sizeof got) == sizeof got) {
-      total += got[0];
-      failed += got[1];
-    }
-    close(fds[0]);
-    for (int p = 0; p < kProcs; ++p) wait(nullptr);
-    state.counters["adds_per_s"] = static_cast<double>(total) / static_cast<double>(window.count());
-    state.counters["failed_adds"] = static_cast<double>(failed);
+      return adds;
+    });
+    state.counters["adds_per_s"] = static_cast<double>(t.done) / static_cast<double>(window.count());
+    state.counters["failed_adds"] = static_cast<double>(t.failed);
   }
 }
 BENCHMARK(BM_AddFourProcesses)->Iterations(1)->Unit(benchmark::kSecond);

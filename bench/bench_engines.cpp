@@ -27,7 +27,6 @@
 // the measurements (the server is restarted so), so a save is as durable as
 // the file engine's.
 #include <libpq-fe.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +43,7 @@
 
 #include "bench/bench_data.h"
 #include "bench/list_keys.h"
+#include "bench/worker_processes.h"
 #include "platform/clock.h"
 #include "platform/date.h"
 #include "platform/engine/engine_choice.h"
@@ -275,43 +275,29 @@ double listKeyTime(Which which, const ListKey& k, double window) {
 
 // Saves per second by `procs` processes at once, each on records of its own.
 double savesPerSecond(const Side& side, int procs, double window, long n) {
-  int fds[2];
-  if (pipe(fds) != 0) fail("pipe");
-  std::fflush(nullptr);
-  for (int p = 0; p < procs; ++p) {
-    if (fork() == 0) {
-      auto f = side.track();
-      if (!f->open()) _exit(1);
-      std::vector<std::uint8_t> img(trackLayout().recordSize), memo(trackLayout().memoSize);
-      std::mt19937 rng(1000 + p);
-      const long share = n / procs;
-      long saves = 0, failures = 0;
-      const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(window));
-      while (Clock::now() < end) {
-        const auto pos = static_cast<engine::RecPos>(1 + p * share + static_cast<long>(rng() % share));
-        // The form's save: the record read, held, read again to compare,
-        // written back (with the same bytes: the data set stays as it is).
-        if (f->getByPosition(pos, img, memo) && f->hold() && f->getByPosition(pos, img, memo) && f->put(img, memo)) {
-          ++saves;
-        } else {
-          ++failures;
-          f->release();
-        }
+  const Tally t = inProcesses(procs, [&](int p) {
+    Tally saves;
+    auto f = side.track();
+    if (!f->open()) return saves;
+    std::vector<std::uint8_t> img(trackLayout().recordSize), memo(trackLayout().memoSize);
+    std::mt19937 rng(1000 + p);
+    const long share = n / procs;
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(window));
+    while (Clock::now() < end) {
+      const auto pos = static_cast<engine::RecPos>(1 + p * share + static_cast<long>(rng() % share));
+      // The form's save: the record read, held, read again to compare,
+      // written back (with the same bytes: the data set stays as it is).
+      if (f->getByPosition(pos, img, memo) && f->hold() && f->getByPosition(pos, img, memo) && f->put(img, memo)) {
+        ++saves.done;
+      } else {
+        ++saves.failed;
+        f->release();
       }
-      long out[2] = {saves, failures};
-      _exit(write(fds[1], out, sizeof out) == sizeof out ? 0 : 2);
     }
-  }
-  close(fds[1]);
-  long total = 0, failed = 0, got[2];
-  while (read(fds[0], got, sizeof got) == sizeof got) {
-    total += got[0];
-    failed += got[1];
-  }
-  close(fds[0]);
-  for (int p = 0; p < procs; ++p) wait(nullptr);
-  if (failed > 0) std::fprintf(stderr, "%s: %ld saves failed\n", side.name, failed);
-  return static_cast<double>(total) / window;
+    return saves;
+  });
+  if (t.failed > 0) std::fprintf(stderr, "%s: %ld saves failed\n", side.name, t.failed);
+  return static_cast<double>(t.done) / window;
 }
 
 // The best wall time of `runs` runs of a report; its output in `bytes`.
