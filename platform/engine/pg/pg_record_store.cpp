@@ -12,6 +12,7 @@
 #include "platform/engine/pg/pg_connection.h"
 #include "platform/engine/pg/pg_count.h"
 #include "platform/engine/pg/pg_schema.h"
+#include "platform/engine/read_ahead_run.h"
 #include "platform/engine/read_ahead_sizes.h"
 #include "platform/error.h"
 
@@ -38,7 +39,6 @@ struct Gap {
 // the point), the record too, or the record and its memo.
 enum class Cols { Keys, Record, RecordAndMemo };
 
-using read_ahead::kFirstRows;
 using read_ahead::kMostBytes;
 using read_ahead::kMostRows;
 
@@ -47,32 +47,22 @@ using read_ahead::kMostRows;
 constexpr int kFixedSkips = 64;
 
 // The rows one search read beyond the point and not yet handed out.
-struct Ahead {
-  bool active = false;
-  bool forward = true;
-  RowFilter filter;
-  bool withMemo = false;
-  int first = kFirstRows;
-  int ask = kFirstRows;
+struct Ahead : ReadAheadRun {
   Result rows;
   int taken = 0;
 
-  bool serves(bool fwd, const RowFilter& f, bool wantMemo) const {
-    return active && forward == fwd && filter == f && (withMemo || !wantMemo);
-  }
   int left() const { return rows.rows() - taken; }
-  void start(bool fwd, const RowFilter& f, bool memo) {
-    drop();
-    active = true;
-    forward = fwd;
-    filter = f;
-    withMemo = memo;
+  void start(bool forward, const RowFilter& f, bool withMemo) {
+    clearRows();
+    startRun(forward, f, withMemo);
   }
   void drop() {
-    active = false;
+    clearRows();
+    endRun();
+  }
+  void clearRows() {
     rows = Result();
     taken = 0;
-    ask = first;
   }
 };
 
@@ -207,9 +197,9 @@ class Store final : public RecordStore {
     // One record back over the record just handed out (a report re-reading
     // it): the batch hands it out again and goes on, instead of being
     // dropped and read anew from that record on.
-    if (open_ && readAhead_ && ahead_.active && ahead_.taken > 0 && n == (ahead_.forward ? -1 : 1)) {
+    if (open_ && readAhead_ && ahead_.active() && ahead_.taken > 0 && n == (ahead_.forward() ? -1 : 1)) {
       const int row = --ahead_.taken;
-      moveGap(ahead_.rows, row, true, !ahead_.forward, ahead_.rows.integer(row, 0));
+      moveGap(ahead_.rows, row, true, !ahead_.forward(), ahead_.rows.integer(row, 0));
       clearError();
       return 1;
     }
@@ -235,11 +225,11 @@ class Store final : public RecordStore {
   bool atEnd(bool forward) override {
     if (!open_ || !gap_.set) return true;
     if (!ready()) return true;
-    if (readAhead_ && ahead_.active && ahead_.forward == forward) {
+    if (readAhead_ && ahead_.active() && ahead_.forward() == forward) {
       // Answered from the batch while it lasts; a used-up batch is read
       // anew here, and the next step hands out what it found.
       if (ahead_.left() == 0 && !fillBatch()) return true;
-      if (ahead_.left() > 0 || ahead_.filter.empty()) {
+      if (ahead_.left() > 0 || ahead_.filter().empty()) {
         clearError();
         return ahead_.left() == 0;
       }
@@ -252,7 +242,7 @@ class Store final : public RecordStore {
 
   void setReadAhead(bool on, int firstRows) override {
     readAhead_ = on;
-    ahead_.first = firstRows;
+    ahead_.setFirstRows(firstRows);
     ahead_.drop();
   }
   bool readAhead() const override { return readAhead_; }
@@ -815,14 +805,13 @@ class Store final : public RecordStore {
   // Reads the batch that follows the point, in the batch's direction and
   // with its filter, by one statement. False with the error set.
   bool fillBatch() {
-    int ask = ahead_.ask;
-    ahead_.ask = std::min(ask * 2, kMostRows);
-    if (ahead_.withMemo) {
+    int ask = ahead_.nextFill();
+    if (ahead_.withMemo()) {
       const std::size_t perRow = static_cast<std::size_t>(layout_.recordSize + layout_.memoSize);
       ask = std::max(1, std::min(ask, static_cast<int>(kMostBytes / perRow)));
     }
     ahead_.taken = 0;
-    if (!seek(ahead_.forward, ahead_.filter, ahead_.withMemo ? Cols::RecordAndMemo : Cols::Record, ask, ahead_.rows)) {
+    if (!seek(ahead_.forward(), ahead_.filter(), ahead_.withMemo() ? Cols::RecordAndMemo : Cols::Record, ask, ahead_.rows)) {
       ahead_.drop();
       return false;
     }
@@ -835,7 +824,7 @@ class Store final : public RecordStore {
     std::int64_t pos = 0;
     if (!rowPosition(ahead_.rows, row, pos)) return false;
     readRow(ahead_.rows, row, rec, memo);
-    moveGap(ahead_.rows, row, true, ahead_.forward, pos);
+    moveGap(ahead_.rows, row, true, ahead_.forward(), pos);
     current_ = static_cast<RecPos>(pos);
     clearError();
     return true;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/read_ahead_run.h"
 #include "platform/engine/read_ahead_sizes.h"
 #include "platform/engine/record_file.h"
 #include "platform/engine/sqlite/sqlite_glue.h"
@@ -15,51 +16,27 @@
 // stored key values, which become the point once the record is handed out).
 namespace dw::engine {
 
-class ReadAheadBatch {
+class ReadAheadBatch : public ReadAheadRun {
  public:
-  static constexpr int kFirstRows = read_ahead::kFirstRows;
-  static constexpr int kMostRows = read_ahead::kMostRows;
   static constexpr std::size_t kMostBytes = read_ahead::kMostBytes;
-
-  // The rows kept serve only steps in the same direction, with the same
-  // filter, asking for the memo when the rows carry it.
-  bool serves(bool forward, const RowFilter& filter, bool wantMemo) const {
-    return active_ && forward_ == forward && filter_ == filter && (withMemo_ || !wantMemo);
-  }
-  bool active() const { return active_; }
-  bool forward() const { return forward_; }
-  const RowFilter& filter() const { return filter_; }
-  bool withMemo() const { return withMemo_; }
 
   // A new run of fills for steps of this kind, starting small again.
   void start(bool forward, const RowFilter& filter, bool withMemo) {
-    drop();
-    active_ = true;
-    forward_ = forward;
-    filter_ = filter;
-    withMemo_ = withMemo;
+    clearRows();
+    startRun(forward, filter, withMemo);
   }
   // Forgets the rows and the run: the next step searches afresh.
   void drop() {
     clearRows();
-    active_ = false;
-    ask_ = first_;
-  }
-  // How many rows the first fill of each run reads.
-  void setFirstRows(int rows) {
-    first_ = rows;
-    drop();
+    endRun();
   }
 
-  // Filling: clears the rows and returns how many to read; each fill asks
-  // for twice as many as the one before, up to the most.
+  // Filling: clears the rows and returns how many to read.
   int beginFill(std::size_t imageSize, std::size_t keyCount) {
     clearRows();
     imageSize_ = imageSize;
     keyCount_ = keyCount;
-    const int ask = ask_;
-    ask_ = std::min(ask_ * 2, kMostRows);
-    return ask;
+    return nextFill();
   }
   // Room for one more row; the caller fills image, memo and keys.
   std::uint8_t* addRow(std::int64_t pos) {
@@ -100,12 +77,6 @@ class ReadAheadBatch {
     bytes_ = 0;
   }
 
-  bool active_ = false;
-  bool forward_ = true;
-  bool withMemo_ = false;
-  RowFilter filter_;
-  int first_ = kFirstRows;
-  int ask_ = kFirstRows;
   std::size_t imageSize_ = 0;
   std::size_t keyCount_ = 0;
   std::size_t taken_ = 0;

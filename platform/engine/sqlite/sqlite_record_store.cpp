@@ -1000,6 +1000,7 @@ class Store final : public RecordStore {
   void setReadAhead(bool on, int firstRows) override {
     readAhead_ = on;
     ahead.setFirstRows(firstRows);
+    ahead.drop();
   }
 
   bool readAhead() const override { return readAhead_; }
