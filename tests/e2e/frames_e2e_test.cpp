@@ -11,6 +11,7 @@
 
 #include "platform/keys.h"
 #include "tests/support/e2e_engines.h"
+#include "tests/support/deskmain_screens.h"
 #include "tests/support/pty_screen.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,15 +28,13 @@ std::size_t count(const std::string& haystack, const std::string& needle, std::s
   return n;
 }
 
-constexpr const char* kWelcome = "Press Enter to Continue, Esc to Quit";
+using test::kWelcome;
 
 TEST(Frame, QuitToDosReturnsToTheWelcomeScreen) {
   test::TempDir dir;
   test::PtyScreen term;
   ASSERT_TRUE(term.start(DESKMAIN_PATH, {}, dir.path().string()));
-  ASSERT_TRUE(term.waitForText(kWelcome, seconds(30))) << term.screenText();
-  term.sendKey(key::Enter);
-  ASSERT_TRUE(term.waitForText("Assignment Tracker")) << term.screenText();
+  ASSERT_TRUE(test::reachMainMenu(term));
   term.sendKeys({key::Down, key::Down, key::Down, key::Down, key::Enter});
   ASSERT_TRUE(term.waitFor([&] { return term.rowText(16).find(kWelcome) != std::string::npos; })) << term.screenText();
   EXPECT_EQ(term.rowText(8).find("Assignment Tracker"), std::string::npos);
@@ -53,9 +52,7 @@ TEST_P(FrameWithData, ReportsRunsTheReportProgramAndComesBack) {
   test::TempDir dir;
   test::PtyScreen term;
   ASSERT_TRUE(term.start(DESKMAIN_PATH, {}, dir.path().string()));
-  ASSERT_TRUE(term.waitForText(kWelcome, seconds(30))) << term.screenText();
-  term.sendKey(key::Enter);
-  ASSERT_TRUE(term.waitForText("Assignment Tracker")) << term.screenText();
+  ASSERT_TRUE(test::reachMainMenu(term));
   const std::size_t before = term.output().size();
   term.sendKeys({key::Down, key::Down, key::Enter});
   ASSERT_TRUE(term.waitForText("Print Reports", seconds(30))) << term.screenText();
@@ -95,9 +92,7 @@ TEST(Frame, MissingReportProgramLeavesTheUserInTheMainMenu) {
   opt.env.push_back({"PATH", bin.path().string() + "/nowhere"});
   test::PtyScreen term(opt);
   ASSERT_TRUE(term.start(lonely.string(), {}, dir.path().string()));
-  ASSERT_TRUE(term.waitForText(kWelcome, seconds(30))) << term.screenText();
-  term.sendKey(key::Enter);
-  ASSERT_TRUE(term.waitForText("Assignment Tracker")) << term.screenText();
+  ASSERT_TRUE(test::reachMainMenu(term));
   term.sendKeys({key::Down, key::Down, key::Enter});
   ASSERT_TRUE(term.waitForText("Cannot run DESKPRNT.EXE")) << term.screenText();
   ASSERT_TRUE(term.waitForText("Assignment Tracker", seconds(10))) << term.screenText();

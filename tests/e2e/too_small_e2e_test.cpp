@@ -10,6 +10,7 @@
 
 #include "platform/keys.h"
 #include "tests/engine/track_io.h"
+#include "tests/support/deskmain_screens.h"
 #include "tests/support/pty_screen.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-constexpr const char* kWelcome = "Press Enter to Continue, Esc to Quit";
+using test::kWelcome;
 constexpr const char* kCtrlC = "\x03";
 
 bool onScreen(const test::PtyScreen& term, std::string_view text) { return term.screenText().find(text) != std::string::npos; }
@@ -67,9 +68,7 @@ TEST(TooSmallTerminal, CtrlCInAFormWithChangesAsksLoseChangesFirst) {
   test::TempDir dir;
   test::PtyScreen term;
   ASSERT_TRUE(term.start(DESKMAIN_PATH, {}, dir.path().string()));
-  ASSERT_TRUE(term.waitForText(kWelcome, seconds(30))) << term.screenText();
-  term.sendKey(key::Enter);
-  ASSERT_TRUE(term.waitForText("Assignment Tracker")) << term.screenText();
+  ASSERT_TRUE(test::reachMainMenu(term));
   term.sendKeys({key::Enter, key::Enter});  // Manage Assignments, Show Open Problems
   // The list is empty: the form opens to add the first assignment.
   ASSERT_TRUE(term.waitForText("Record will be Added")) << term.screenText();
@@ -104,9 +103,7 @@ TEST(TooSmallTerminal, CtrlCInAFormWithChangesAsksLoseChangesFirst) {
   // Losing them: ends at once, writing nothing.
   test::PtyScreen again;
   ASSERT_TRUE(again.start(DESKMAIN_PATH, {}, dir.path().string()));
-  ASSERT_TRUE(again.waitForText(kWelcome, seconds(30))) << again.screenText();
-  again.sendKeys({key::Enter});
-  ASSERT_TRUE(again.waitForText("Assignment Tracker")) << again.screenText();
+  ASSERT_TRUE(test::reachMainMenu(again));
   again.sendKeys({key::Enter, key::Enter});
   // The saved assignment is not marked open: the list is empty again.
   ASSERT_TRUE(again.waitForText("Record will be Added")) << again.screenText();

@@ -16,6 +16,7 @@
 #include "platform/keys.h"
 #include "tests/engine/track_io.h"
 #include "tests/support/e2e_engines.h"
+#include "tests/support/deskmain_screens.h"
 #include "tests/support/pty_screen.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 using std::chrono::seconds;
 
 
-constexpr const char* kWelcome = "Press Enter to Continue, Esc to Quit";
+using test::kWelcome;
 
 bool onScreen(const test::PtyScreen& term, std::string_view text) {
   for (int r = 1; r <= 25; ++r)
@@ -43,9 +44,7 @@ int rowOf(const test::PtyScreen& term, std::string_view text) {
 
 // From the start of the program to the list of open problems.
 void openTheList(test::PtyScreen& term) {
-  ASSERT_TRUE(term.waitForText(kWelcome, seconds(30))) << term.screenText();
-  term.sendKey(key::Enter);
-  ASSERT_TRUE(term.waitForText("Assignment Tracker")) << term.screenText();
+  ASSERT_TRUE(test::reachMainMenu(term));
   term.sendKey(key::Enter);  // Manage Assignments
   ASSERT_TRUE(term.waitForText("Show Open Problems")) << term.screenText();
   term.sendKey(key::Enter);
