@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "platform/grid.h"
 
 // Where the screen model is drawn and keys come from: the terminal backend for
@@ -21,6 +23,13 @@ class Backend {
   virtual void resume() = 0;
   // Put the terminal back as it was found (idempotent; also called at exit).
   virtual void shutdown() = 0;
+  // Whether Ctrl-Enter, Ctrl-Esc and Ctrl-M reach the program as keys of
+  // their own (an extended keyboard mode answered at start); where they do
+  // not, most terminals send them as Enter and Esc.
+  virtual bool extendedKeys() const { return true; }
+  // The shipped set-up file that gives this terminal those keys
+  // (share/deskwatch/terminals/<name>); empty when none fits.
+  virtual std::string terminalSetupName() const { return {}; }
 };
 
 }  // namespace dw

@@ -13,8 +13,9 @@
 // rest (or for the timeout). Accepted in every mode, whatever was requested:
 // legacy bytes, SS3, CSI ~ (xterm, rxvt), xterm modifyOtherKeys (CSI 27;m;c~),
 // CSI c;m u (kitty and xterm), the Linux console's CSI [A..[E, and bracketed
-// paste. Replies (device attributes, cursor reports, kitty flags) and unknown
-// sequences are consumed whole and ignored.
+// paste. Replies (device attributes, cursor reports, kitty flags, xterm's
+// modifier options, status strings) and unknown sequences are consumed whole;
+// the answers the backend asks for at start are kept (replies()).
 //
 // Choices where terminals leave room:
 // - Modifiers without a key code of their own are ignored on navigation and
@@ -38,6 +39,8 @@
 namespace dw::term {
 
 using Millis = std::int64_t;
+
+struct CsiParams;
 
 struct DecoderOptions {
   // The Linux console: SS3 R is keypad *, its keypad sends SS3 letters in
@@ -70,8 +73,15 @@ class KeyDecoder {
 
   std::size_t pendingBytes() const { return pending_.size(); }
   std::size_t queuedKeys() const { return keys_.size(); }
-  // Primary device attribute replies (CSI ? ... c) seen so far.
-  int deviceAttributeReplies() const { return daReplies_; }
+  // What the terminal has answered to the backend's questions so far.
+  struct Replies {
+    int deviceAttributes = 0;  // primary device attribute replies (CSI ? ... c)
+    int kittyFlags = -1;       // the kitty keyboard flags reported (CSI ? flags u)
+    int modifyOtherKeys = -1;  // xterm's modifyOtherKeys level reported (CSI > 4 ; level m)
+    bool directColour = false; // the SGR probe came back with its 24-bit colour
+  };
+  const Replies& replies() const { return replies_; }
+  int deviceAttributeReplies() const { return replies_.deviceAttributes; }
 
  private:
   struct Step {
@@ -85,11 +95,15 @@ class KeyDecoder {
   Step parse(std::string_view s);
   Step parseEscape(std::string_view s);
   Step parseSs3(std::string_view s);
+  Step parseDcs(std::string_view s);
+  void noteString(std::string_view body);
   Step parseCsi(std::string_view s);
   Step parseUtf8(std::string_view s);
   int controlKey(unsigned char byte);
   int csiKey(char leader, const std::string_view params, char final);
+  int kittyKey(const CsiParams& p, int mods);
   int codeKey(long code, int mods) const;
+  static int textKey(long codePoint);
   bool ctrlNow();
   int withCtrl(int key, int ctrlKey, int mods);
 
@@ -99,9 +113,11 @@ class KeyDecoder {
   Millis lastInput_ = 0;
   bool inPaste_ = false;
   bool skipping_ = false;       // inside an over-long sequence, up to its final byte
+  bool skippingString_ = false; // inside an over-long string reply, up to BEL or ST
+  bool stringEsc_ = false;      // the last byte skipped in a string was ESC
   bool escCtrl_ = false;        // Linux console: Ctrl state when a lone ESC came
   std::optional<bool> ctrlSample_;
-  int daReplies_ = 0;
+  Replies replies_;
 };
 
 }  // namespace dw::term

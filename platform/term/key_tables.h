@@ -11,6 +11,7 @@ namespace mod {
 constexpr int Shift = 1;
 constexpr int Alt = 2;
 constexpr int Ctrl = 4;
+constexpr int CapsLock = 64;  // kitty only
 }  // namespace mod
 
 struct KeyEntry {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/term/cp437.h"
-#include "platform/term/sgr.h"
 
 namespace dw::term {
 
@@ -33,7 +32,7 @@ std::string ScreenWriter::frame(const Grid& grid, const CursorState& cursor) {
       for (; col <= kCols && (full || grid.at(row, col) != shadow_.at(row, col)); ++col) {
         const Cell& c = grid.at(row, col);
         if (c.attr != lastAttr) {
-          appendSgr(out, c.attr);
+          appendSgr(out, c.attr, depth_);
           lastAttr = c.attr;
         }
         out += cp437Utf8(c.ch);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/grid.h"
+#include "platform/term/sgr.h"
 
 // Turns the screen model into terminal output. The writer remembers what it
 // last sent (a shadow grid and cursor) and sends only the cells that differ,
@@ -20,7 +21,15 @@ class ScreenWriter {
   // any margin beyond 80 x 25) and paints every cell.
   void invalidate() { valid_ = false; }
 
+  // How colours are sent from the next frame on (a full one).
+  void setColourDepth(ColourDepth depth) {
+    depth_ = depth;
+    valid_ = false;
+  }
+  ColourDepth colourDepth() const { return depth_; }
+
  private:
+  ColourDepth depth_ = ColourDepth::Palette;
   Grid shadow_;
   CursorState shadowCursor_;
   bool valid_ = false;

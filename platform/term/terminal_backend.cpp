@@ -19,6 +19,7 @@
 #include "platform/term/key_decoder.h"
 #include "platform/term/linux_console.h"
 #include "platform/term/screen_writer.h"
+#include "platform/term/terminal_profile.h"
 #include "platform/term/terminal_sequences.h"
 #include "platform/term/terminal_signals.h"
 
@@ -30,6 +31,9 @@ using term::Millis;
 constexpr int kDefaultEscDelayMs = 50;
 constexpr int kMaxEscDelayMs = 2000;
 constexpr int kDrainLimitMs = 200;
+// How long the start waits for the terminal's answers (every terminal
+// answers the device-attributes request that ends them, mostly at once).
+constexpr int kAnswerLimitMs = 500;
 
 Millis nowMs() {
   using namespace std::chrono;
@@ -92,8 +96,46 @@ struct TerminalBackend::State {
   bool suspended = false;
   bool closed = false;
   bool linuxConsole = false;
+  bool extendedKeys = false;
+  std::string setupName;
 
   void send(std::string_view bytes) const { writeAll(outFd, bytes); }
+
+  // Reads what the terminal sends until it has answered the device-attributes
+  // request sent last, or `limitMs` pass. Keys typed meanwhile stay queued.
+  void readUntilAnswered(int limitMs, int repliesBefore) {
+    const Millis deadline = nowMs() + limitMs;
+    char buf[512];
+    for (Millis now = nowMs(); now < deadline; now = nowMs()) {
+      if (decoder.deviceAttributeReplies() > repliesBefore) break;
+      pollfd in{inFd, POLLIN, 0};
+      if (poll(&in, 1, static_cast<int>(deadline - now)) <= 0 || !(in.revents & POLLIN)) break;
+      const ssize_t n = ::read(inFd, buf, sizeof buf);
+      if (n <= 0) break;
+      decoder.feed(std::string_view(buf, static_cast<std::size_t>(n)), nowMs());
+    }
+  }
+
+  // Asks the terminal, once at start, what it can do: an extended keyboard
+  // mode, and 24-bit colour where nothing in the environment says. The
+  // Linux console is asked nothing (it takes CSI ? m for a mouse setting).
+  void askTerminal() {
+    const term::EnvLookup env = term::processEnvironment();
+    setupName = term::terminalSetupName(env);
+    bool direct = false;
+    if (!linuxConsole) {
+      const bool probeColour = term::colourDepthNeedsProbe(env, false);
+      std::string questions(term::seq::kAskKeyboard);
+      if (probeColour) questions += term::seq::kAskDirectColour;
+      questions += term::seq::kRequestDeviceAttributes;
+      const int before = decoder.deviceAttributeReplies();
+      send(questions);
+      readUntilAnswered(kAnswerLimitMs, before);
+      extendedKeys = term::controlKeysArrive(decoder.replies(), env);
+      direct = decoder.replies().directColour;
+    }
+    writer.setColourDepth(term::chooseColourDepth(env, linuxConsole, direct));
+  }
 
   // Puts the terminal in our modes: raw input, then the start sequence.
   void takeTerminal(bool pushKitty) {
@@ -111,18 +153,9 @@ struct TerminalBackend::State {
   // still had to say (up to its answer to a device-attributes request, or a
   // short while) is read and thrown away, so none of it reaches the shell.
   void releaseTerminal() {
-    send(std::string(term::seq::kStop) + std::string(term::seq::kRequestDeviceAttributes));
     const int repliesBefore = decoder.deviceAttributeReplies();
-    const Millis deadline = nowMs() + kDrainLimitMs;
-    char buf[512];
-    for (Millis now = nowMs(); now < deadline; now = nowMs()) {
-      pollfd in{inFd, POLLIN, 0};
-      if (poll(&in, 1, static_cast<int>(deadline - now)) <= 0 || !(in.revents & POLLIN)) break;
-      const ssize_t n = ::read(inFd, buf, sizeof buf);
-      if (n <= 0) break;
-      decoder.feed(std::string_view(buf, static_cast<std::size_t>(n)), now);
-      if (decoder.deviceAttributeReplies() > repliesBefore) break;
-    }
+    send(std::string(term::seq::kStop) + std::string(term::seq::kRequestDeviceAttributes));
+    readUntilAnswered(kDrainLimitMs, repliesBefore);
     tcsetattr(inFd, TCSAFLUSH, &saved);
     term::signals::setTerminalOurs(false);
   }
@@ -213,6 +246,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::open() {
     return fail("THE TERMINAL IS ALREADY IN USE BY THIS PROGRAM");
   }
   s->takeTerminal(true);
+  s->askTerminal();
   s->refreshSize();
   clearError();
   return std::unique_ptr<TerminalBackend>(new TerminalBackend(std::move(s)));
@@ -270,6 +304,10 @@ int TerminalBackend::readKey(int timeoutMs) {
     }
   }
 }
+
+bool TerminalBackend::extendedKeys() const { return s_->extendedKeys; }
+
+std::string TerminalBackend::terminalSetupName() const { return s_->setupName; }
 
 void TerminalBackend::beep(int hz, int centiseconds) {
   if (s_->closed || s_->suspended) return;

@@ -13,10 +13,16 @@
 // handling (see terminal_signals.h), and puts the terminal back on every way
 // out, exit() and fatal signals included.
 //
+// At start it asks the terminal (waiting at most half a second for the
+// answer) whether an extended keyboard mode is on, and, unless the
+// environment says, whether it keeps 24-bit colour; colours are then sent as
+// their VGA values where the terminal can show them (terminal_profile.h).
+//
 // Environment: DESK_ESCDELAY (milliseconds, default 50, 0..2000) is how long a
-// lone ESC waits for the rest of a sequence before it counts as the Esc key.
-// It is a tuning knob for slow links, and the only setting of our own that is
-// read from the environment.
+// lone ESC waits for the rest of a sequence before it counts as the Esc key,
+// a tuning knob for slow links; DESK_PALETTE ("terminal", "256", "24bit")
+// overrides the colour choice. These are the only settings of our own read
+// from the environment.
 namespace dw {
 
 class TerminalBackend final : public Backend {
@@ -36,6 +42,8 @@ class TerminalBackend final : public Backend {
   void suspend() override;
   void resume() override;
   void shutdown() override;
+  bool extendedKeys() const override;
+  std::string terminalSetupName() const override;
 
  private:
   struct State;

@@ -20,6 +20,9 @@ inline ::testing::AssertionResult reachMainMenu(PtyScreen& term) {
   term.sendKey(key::Enter);
   if (!term.waitForText("Assignment Tracker"))
     return ::testing::AssertionFailure() << "no main menu:\n" << term.screenText();
+  // The title comes early in the frame: let the rest of it arrive, so that
+  // what follows does not find the welcome screen's rows still there.
+  term.settle();
   return ::testing::AssertionSuccess();
 }
 

@@ -17,6 +17,7 @@
 
 #include "platform/keys.h"
 #include "platform/term/cp437.h"
+#include "platform/term/sgr.h"
 
 extern char** environ;
 
@@ -52,8 +53,8 @@ std::string keyBytes(int code) {
   }
   if (code >= CtrlA && code <= CtrlZ) {
     const char letter = static_cast<char>('a' + code - CtrlA);
-    // 08, 09 and 0D mean Backspace, Tab and Enter: send those three in CSI u form.
-    if (letter == 'h' || letter == 'i' || letter == 'm') {
+    // 08, 09, 0A and 0D mean Backspace, Tab and Enter: send those in CSI u form.
+    if (letter == 'h' || letter == 'i' || letter == 'j' || letter == 'm') {
       return "\x1b[" + std::to_string(static_cast<int>(letter)) + ";5u";
     }
     return std::string(1, static_cast<char>(code - CtrlA + 1));
@@ -104,6 +105,26 @@ bool isReplacedVariable(std::string_view entry, const PtyScreen::Options& option
   return false;
 }
 
+// The ANSI colour (0..15) a cell's colour stands for, whichever way it was
+// sent: a palette index, the 256-colour entry nearest to a VGA colour, or
+// the VGA colour itself; -1 for any other colour.
+int ansiColourShown(const VTermColor& colour, ColourForm& form) {
+  for (int pc = 0; pc < 16; ++pc) {
+    const term::Rgb vga = term::kVgaColours[pc];
+    if (VTERM_COLOR_IS_RGB(&colour)) {
+      form = ColourForm::Direct;
+      if (colour.rgb.red == vga.r && colour.rgb.green == vga.g && colour.rgb.blue == vga.b) return term::ansiColour(pc);
+    } else if (colour.indexed.idx >= 16) {
+      form = ColourForm::Indexed256;
+      if (colour.indexed.idx == term::nearest256(vga)) return term::ansiColour(pc);
+    } else {
+      form = ColourForm::Palette;
+      return colour.indexed.idx;
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 struct PtyScreenCallbacks {
@@ -146,7 +167,17 @@ struct PtyScreenCallbacks {
     }
     if (intermed) text += intermed;
     text += command;
-    static_cast<PtyScreen*>(user)->unrecognised_.push_back(std::move(text));
+    auto* self = static_cast<PtyScreen*>(user);
+    // kitty's keyboard flags: a stack of pushes and pops, and the query.
+    if (leader && command == 'u') {
+      if (*leader == '>') self->kittyFlags_ = argcount > 0 && !CSI_ARG_IS_MISSING(args[0]) ? CSI_ARG(args[0]) : 0;
+      if (*leader == '<') self->kittyFlags_ = 0;
+      if (*leader == '?' && self->options_.answerKittyQuery) {
+        const std::string reply = "\x1b[?" + std::to_string(self->kittyFlags_) + "u";
+        output(reply.data(), reply.size(), user);
+      }
+    }
+    self->unrecognised_.push_back(std::move(text));
     return 1;
   }
 };
@@ -413,8 +444,8 @@ ScreenCell PtyScreen::cell(int row, int col) const {
   vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
   ScreenCell out;
   if (c.chars[0] != 0 && c.chars[0] != static_cast<uint32_t>(-1)) out.glyph = c.chars[0];
-  if (VTERM_COLOR_IS_INDEXED(&c.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&c.fg)) out.fg = c.fg.indexed.idx;
-  if (VTERM_COLOR_IS_INDEXED(&c.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&c.bg)) out.bg = c.bg.indexed.idx;
+  if (!VTERM_COLOR_IS_DEFAULT_FG(&c.fg)) out.fg = ansiColourShown(c.fg, out.form);
+  if (!VTERM_COLOR_IS_DEFAULT_BG(&c.bg)) out.bg = ansiColourShown(c.bg, out.form);
   out.blink = c.attrs.blink;
   return out;
 }

@@ -45,10 +45,18 @@ struct VTermScreen;
 // PtyScreen kills a child that is still running.
 namespace dw::test {
 
+// How a cell's colours were sent: palette codes, 256-colour entries or
+// 24-bit values.
+enum class ColourForm { Palette, Indexed256, Direct };
+
 struct ScreenCell {
   char32_t glyph = U' ';  // a never-written cell reads as a space
-  int fg = -1;            // the terminal's palette index (ANSI order); -1 for the default colour
+  // The colour shown as an ANSI palette index (0..15), also when it came as
+  // the 256-colour entry or the 24-bit value of that colour's VGA shade; -1
+  // for the default colour or any other.
+  int fg = -1;
   int bg = -1;
+  ColourForm form = ColourForm::Palette;
   bool blink = false;
 
   // The text-mode attribute byte that shows like this (PC colour order:
@@ -69,6 +77,9 @@ class PtyScreen {
     int rows = 25;
     int cols = 80;
     int escDelayMs = 50;  // passed to the child as DESK_ESCDELAY
+    // Answer kitty's keyboard query (CSI ? u) with the flags pushed, as a
+    // terminal with the extended keys the harness sends does.
+    bool answerKittyQuery = true;
     std::vector<std::pair<std::string, std::string>> env;  // extra or replaced variables
   };
 
@@ -150,6 +161,7 @@ class PtyScreen {
   bool cursorVisible_ = true;
   bool altScreen_ = false;
   int bells_ = 0;
+  long kittyFlags_ = 0;
   std::vector<std::string> unrecognised_;
   std::string output_;
   std::chrono::steady_clock::time_point escapeQuietUntil_{};

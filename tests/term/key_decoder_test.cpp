@@ -56,7 +56,8 @@ TEST(KeyDecoder, LegacyBytes) {
       {"Tab", "\t", {Tab}},
       {"Backspace 7F", "\x7f", {Backspace}},
       {"08 is Ctrl-H while VERASE is not ^H", "\x08", {ctrl('H')}},
-      {"Ctrl letters", "\x01\x03\x0a\x11\x1a", {CtrlA, CtrlC, ctrl('J'), ctrl('Q'), CtrlZ}},
+      {"Ctrl letters", "\x01\x03\x11\x1a", {CtrlA, CtrlC, ctrl('Q'), CtrlZ}},
+      {"0A is Enter (alacritty's keypad Enter)", "\x0a\r", {Enter, Enter}},
       {"NUL and Ctrl-\\ ] ^ _ mean nothing", std::string("\0\x1c\x1d\x1e\x1f", 5) + "x", {'x'}},
       {"lone ESC after the delay", E, {Esc}},
       {"ESC ESC", E + E, {Esc, Esc}},
@@ -129,6 +130,32 @@ TEST(KeyDecoder, Kitty) {
        {KeypadNav + 7, KeypadNav + 1, KeypadNav + 0, KeypadNav + 10, KeypadNav + 5, KeypadNav + 5}},
       {"Ctrl with keypad Home and PgUp", E + "[57423;5u" + E + "[57421;5u", {CtrlHome, CtrlPgUp}},
       {"other private-use keys", E + "[57376u" + E + "[57441u", {}},
+  });
+}
+
+// With "report all keys as escape codes" (flags 8, with alternate keys 4 and
+// associated text 16) every text key arrives as CSI u and must type exactly
+// what the legacy bytes typed.
+TEST(KeyDecoder, KittyAllKeysAsEscapeCodes) {
+  expectProfile({}, {
+      {"letters, digits, space", E + "[97u" + E + "[49u" + E + "[32u", {'a', '1', ' '}},
+      {"Shift with associated text", E + "[97:65;2;65u" + E + "[49:33;2;33u" + E + "[47:63;2;63u",
+       {'A', '!', '?'}},
+      {"Shift with the shifted key only", E + "[97:65;2u" + E + "[49:33;2u" + E + "[59:58;2u", {'A', '!', ':'}},
+      {"Shift on a letter without shifted key", E + "[97;2u", {'A'}},
+      {"Caps Lock", E + "[97;65u" + E + "[97;66u" + E + "[97;65;65u", {'A', 'a', 'A'}},
+      {"Num Lock changes nothing", E + "[97;129u" + E + "[49;129;49u", {'a', '1'}},
+      {"text beyond ASCII through code page 437", E + "[233;;233u" + E + "[101;;233u", {0x82, 0x82}},
+      {"several code points of text", E + "[101;;101:233u", {'e', 0x82}},
+      {"text without a glyph", E + "[128512;;128512u" + "a", {'a'}},
+      {"Enter Tab Backspace Esc", E + "[13u" + E + "[9u" + E + "[127u" + E + "[27u",
+       {Enter, Tab, Backspace, Esc}},
+      {"keypad * and Enter, text or not", E + "[57411;;42u" + E + "[57411u" + E + "[57414u",
+       {KeypadStar, KeypadStar, Enter}},
+      {"keypad digits with Num Lock on", E + "[57400;129;49u", {'1'}},
+      {"Ctrl and Alt keep their meaning", E + "[109;5u" + E + "[109;3u" + E + "[97;5u" + E + "[13;5u" + E + "[27;5u",
+       {CtrlM, CtrlM, CtrlA, CtrlEnter, CtrlEsc}},
+      {"release events still dropped", E + "[97;1:3u" + "b", {'b'}},
   });
 }
 
@@ -207,6 +234,51 @@ TEST(KeyDecoder, RepliesAndUnknownSequencesAreSwallowedWhole) {
   KeyDecoder d;
   d.feed(E + "[?64;1c" + E + "[?62c", 0);
   EXPECT_EQ(d.deviceAttributeReplies(), 2);
+}
+
+TEST(KeyDecoder, StatusStringsAreRepliesOnlyWhenTheyLookLikeOne) {
+  expectProfile({}, {
+      {"DECRQSS reply", E + "P1$r0;38:2::10:20:30m" + E + "\\" + "a", {'a'}},
+      {"invalid request reply, BEL ended", E + "P0$r\a" + "a", {'a'}},
+      {"XTVERSION", E + "P>|kitty(0.26.5)" + E + "\\" + "a", {'a'}},
+      {"Alt-Shift-P", E + "Pa", {Esc, 'P', 'a'}},
+      {"Alt-Shift-P then a digit", E + "P1a", {Esc, 'P', '1', 'a'}},
+      {"Alt-Shift-P alone", E + "P", {Esc, 'P'}},
+  });
+  // A long reply is skipped to its end.
+  KeyDecoder d;
+  d.feed(E + "P1$r" + std::string(300, '1') + "m" + E + "\\" + "z", 0);
+  EXPECT_EQ(d.next(0), 'z');
+}
+
+TEST(KeyDecoder, KeepsTheAnswersToTheStartQuestions) {
+  struct ReplyCase {
+    const char* name;
+    std::string bytes;
+    int kitty, modifyOtherKeys;
+    bool direct;
+  } cases[] = {
+      {"nothing answered", E + "[?62;22c", -1, -1, false},
+      {"kitty flags", E + "[?29u" + E + "[?62c", 29, -1, false},
+      {"kitty flags 0", E + "[?u", 0, -1, false},
+      {"xterm modifyOtherKeys 2", E + "[>4;2m", -1, 2, false},
+      {"xterm modifyOtherKeys off", E + "[>4m", -1, 0, false},
+      {"another modifier resource", E + "[>1;2m", -1, -1, false},
+      {"24-bit colour kept (xterm)", E + "P1$r0;38:2::10:20:30m" + E + "\\", -1, -1, true},
+      {"24-bit colour kept (semicolons)", E + "P1$r0;38;2;10;20;30m" + E + "\\", -1, -1, true},
+      {"colour turned into the palette", E + "P1$r0;38;5;16m" + E + "\\", -1, -1, false},
+      {"request refused", E + "P0$r" + E + "\\", -1, -1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder d;
+    d.feed(c.bytes, 0);
+    while (d.next(1000) != None) {
+    }
+    EXPECT_EQ(d.replies().kittyFlags, c.kitty);
+    EXPECT_EQ(d.replies().modifyOtherKeys, c.modifyOtherKeys);
+    EXPECT_EQ(d.replies().directColour, c.direct);
+  }
 }
 
 TEST(KeyDecoder, BracketedPasteTypesOnlyPrintables) {

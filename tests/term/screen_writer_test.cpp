@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include "platform/term/cp437.h"
 #include "platform/term/sgr.h"
@@ -29,6 +31,24 @@ TEST(Sgr, FullSequenceWithRedAndBlueSwapped) {
   for (const auto& [attribute, expected] : cases) {
     std::string out;
     appendSgr(out, attribute);
+    EXPECT_EQ(out, expected) << "attribute " << int(attribute);
+  }
+}
+
+TEST(Sgr, VgaValuesAs256AndDirectColour) {
+  const std::tuple<std::uint8_t, ColourDepth, const char*> cases[] = {
+      {0x1F, ColourDepth::Direct, "\x1b[0;38;2;255;255;255;48;2;0;0;170m"},
+      {0x3B, ColourDepth::Direct, "\x1b[0;38;2;85;255;255;48;2;0;170;170m"},   // light cyan on cyan
+      {0x86, ColourDepth::Direct, "\x1b[0;38;2;170;85;0;48;2;0;0;0;5m"},        // blinking brown
+      {0x1F, ColourDepth::Indexed256, "\x1b[0;38;5;231;48;5;19m"},
+      {0x78, ColourDepth::Indexed256, "\x1b[0;38;5;240;48;5;248m"},  // dark grey on light grey: the grey ramp
+      {0x46, ColourDepth::Indexed256, "\x1b[0;38;5;130;48;5;124m"},  // brown on red
+      {0x0B, ColourDepth::Indexed256, "\x1b[0;38;5;87;48;5;16m"},
+      {0x8E, ColourDepth::Indexed256, "\x1b[0;38;5;227;48;5;16;5m"},
+  };
+  for (const auto& [attribute, depth, expected] : cases) {
+    std::string out;
+    appendSgr(out, attribute, depth);
     EXPECT_EQ(out, expected) << "attribute " << int(attribute);
   }
 }
@@ -118,6 +138,56 @@ TEST_F(WriterThroughVterm, EveryCellShowsItsGlyphColoursAndBlink) {
   }
   feed(writer_.frame(g, {}));
   expectShows(g);
+}
+
+// xterm's 256-colour entries 16..255: a cube with levels 0, 95, 135, ...,
+// 255, then 24 greys from 8 in steps of 10.
+std::uint8_t xtermLevel(int index, int channel) {
+  if (index >= 232) return static_cast<std::uint8_t>(8 + 10 * (index - 232));
+  const int digit = channel == 0 ? (index - 16) / 36 : channel == 1 ? (index - 16) / 6 % 6 : (index - 16) % 6;
+  return static_cast<std::uint8_t>(digit == 0 ? 0 : 55 + 40 * digit);
+}
+
+// In 24-bit colour every cell shows the VGA value of its colours exactly; in
+// 256 colours the nearest entry, within a tenth of the full scale.
+TEST_F(WriterThroughVterm, VgaColoursIn24BitAnd256Colours) {
+  const Grid g = everyGlyphAndAttribute();
+  for (const auto& [depth, tolerance] : {std::pair{ColourDepth::Direct, 0}, {ColourDepth::Indexed256, 10}}) {
+    writer_.setColourDepth(depth);
+    feed(writer_.frame(g, {}));
+    int mismatches = 0;
+    for (int row = 1; row <= kRows; ++row) {
+      for (int col = 1; col <= kCols; ++col) {
+        VTermScreenCell c{};
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
+        const Cell& want = g.at(row, col);
+        const bool sentAsItShould = depth == ColourDepth::Direct ? VTERM_COLOR_IS_RGB(&c.fg) && VTERM_COLOR_IS_RGB(&c.bg)
+                                                                 : VTERM_COLOR_IS_INDEXED(&c.fg) && c.fg.indexed.idx >= 16;
+        // libvterm's own cube differs from xterm's; 256-colour entries are
+        // read as xterm (and every terminal copying it) shows them.
+        for (VTermColor* colour : {&c.fg, &c.bg}) {
+          if (VTERM_COLOR_IS_INDEXED(colour) && colour->indexed.idx >= 16) {
+            vterm_color_rgb(colour, xtermLevel(colour->indexed.idx, 0), xtermLevel(colour->indexed.idx, 1),
+                            xtermLevel(colour->indexed.idx, 2));
+          }
+          vterm_screen_convert_color_to_rgb(screen_, colour);
+        }
+        auto near = [&](const VTermColor& shown, Rgb vga) {
+          return std::abs(shown.rgb.red - vga.r) <= tolerance && std::abs(shown.rgb.green - vga.g) <= tolerance &&
+                 std::abs(shown.rgb.blue - vga.b) <= tolerance;
+        };
+        const bool ok = sentAsItShould && near(c.fg, kVgaColours[want.attr & 0x0F]) &&
+                        near(c.bg, kVgaColours[(want.attr >> 4) & 0x07]) &&
+                        bool(c.attrs.blink) == bool(want.attr & 0x80) && c.chars[0] == cp437ToUnicode(want.ch);
+        if (!ok && ++mismatches <= 3) {
+          ADD_FAILURE() << "cell " << row << "," << col << " attribute " << int(want.attr) << " shows "
+                        << int(c.fg.rgb.red) << "," << int(c.fg.rgb.green) << "," << int(c.fg.rgb.blue) << " on "
+                        << int(c.bg.rgb.red) << "," << int(c.bg.rgb.green) << "," << int(c.bg.rgb.blue);
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
 }
 
 TEST_F(WriterThroughVterm, OutputNeverHoldsRawControlBytes) {

@@ -35,7 +35,11 @@ class ProbeTest : public ::testing::Test {
   void start(PtyScreen::Options options = {}) {
     term_ = std::make_unique<PtyScreen>(std::move(options));
     ASSERT_TRUE(term_->start(TERM_PROBE_PATH, {}, ::testing::TempDir()));
-    ASSERT_TRUE(term_->waitForText("keys=0 ")) << term_->screenText();
+    // The whole first frame: its last cell, then the cursor, come last.
+    ASSERT_TRUE(term_->waitFor([&] {
+      return term_->rowText(24).find("keys=0 ") != std::string::npos && term_->cell(25, 80).glyph == U'E' &&
+             term_->cursorVisible();
+    })) << term_->screenText();
   }
 
   // The key codes the probe has shown, oldest first.
@@ -103,7 +107,7 @@ TEST_F(ProbeTest, StartDrawsTheModelAndStopRestoresTheTerminal) {
   // kitty's push comes after the switch to the alternate screen.
   EXPECT_NE(term_->output().find(std::string(seq::kEnterAltScreen) + std::string(seq::kKittyPush)),
             std::string::npos);
-  EXPECT_TRUE(logged("CSI >1u"));
+  EXPECT_TRUE(logged("CSI >29u"));
   EXPECT_TRUE(logged("CSI >4;2m"));
 
   quit();
@@ -113,6 +117,55 @@ TEST_F(ProbeTest, StartDrawsTheModelAndStopRestoresTheTerminal) {
   // ends the drain.
   EXPECT_NE(term_->output().find(std::string(seq::kStop) + std::string(seq::kRequestDeviceAttributes)),
             std::string::npos);
+}
+
+// The start's questions: kitty's flags answered or not, the set-up name from
+// the environment.
+TEST_F(ProbeTest, ExtendedKeysAreKnownFromTheTerminalsAnswer) {
+  struct Case {
+    bool answer;
+    std::vector<std::pair<std::string, std::string>> env;
+    const char* facts;
+  } cases[] = {
+      {true, {{"TMUX", ""}}, "ext=1 setup="},
+      {false, {{"TMUX", ""}, {"TERM", "rxvt-unicode-256color"}}, "ext=0 setup=urxvt.Xresources"},
+      // tmux answers for the terminal outside it, but sends Ctrl-M as Enter.
+      {true, {{"TMUX", "/tmp/tmux-0/default,1,0"}}, "ext=0 setup=tmux.conf"},
+  };
+  for (const Case& c : cases) {
+    PtyScreen::Options options;
+    options.answerKittyQuery = c.answer;
+    options.env = c.env;
+    start(options);
+    EXPECT_NE(term_->rowText(24).find(c.facts), std::string::npos) << term_->rowText(24);
+    EXPECT_TRUE(logged("CSI ?u"));
+    quit();
+  }
+}
+
+// Colours go out as the environment and the terminal allow, and show the
+// same attribute either way.
+TEST_F(ProbeTest, ColoursFollowTheTerminal) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> env;
+    dw::test::ColourForm form;
+  } cases[] = {
+      {{{"COLORTERM", "truecolor"}}, dw::test::ColourForm::Direct},
+      {{{"COLORTERM", "24bit"}, {"TERM", "xterm"}}, dw::test::ColourForm::Direct},
+      {{{"COLORTERM", "truecolor"}, {"DESK_PALETTE", "terminal"}}, dw::test::ColourForm::Palette},
+      {{{"COLORTERM", ""}, {"DESK_PALETTE", "256"}}, dw::test::ColourForm::Indexed256},
+      {{{"COLORTERM", ""}, {"TERM", "linux"}}, dw::test::ColourForm::Palette},
+      // Nothing in the environment: libvterm keeps the 24-bit colour it is asked about.
+      {{{"COLORTERM", ""}, {"TERM", "xterm"}}, dw::test::ColourForm::Direct},
+  };
+  for (const Case& c : cases) {
+    PtyScreen::Options options;
+    options.env = c.env;
+    start(options);
+    expectProbeScreen();
+    EXPECT_EQ(term_->cell(2, 1 + 0x1F).form, c.form) << c.env[0].second;
+    quit();
+  }
 }
 
 struct Profile {

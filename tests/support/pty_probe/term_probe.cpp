@@ -3,8 +3,9 @@
 //
 // Screen: row 1 the title in 1F; rows 2-5 the 256 glyphs, glyph i at row
 // 2 + i / 80, column 1 + i % 80 in attribute i; rows 7-22 the key codes read
-// so far, separated by blanks; row 24 "keys=N redraws=R" (R counts
-// key::Redraw); row 25 ends with an 'E' in the last column. The cursor is
+// so far, separated by blanks; row 24 "keys=N redraws=R ext=X setup=S" (R
+// counts key::Redraw, X is 1 when the backend found extended keys, S the
+// terminal's set-up name); row 25 ends with an 'E' in the last column. The cursor is
 // shown at row 24, column 70.
 //
 // Keys: Ctrl-Q ends the program (exit code 0) after showing its code; Ctrl-X
@@ -33,7 +34,7 @@ void put(dw::Grid& g, int row, int col, const std::string& text, std::uint8_t at
   }
 }
 
-dw::Grid draw(const std::vector<int>& codes, int redraws) {
+dw::Grid draw(const std::vector<int>& codes, int redraws, const std::string& facts) {
   dw::Grid g;
   put(g, 1, 1, std::string(dw::kCols, ' '), 0x1F);
   put(g, 1, 2, "term_probe", 0x1F);
@@ -54,7 +55,7 @@ dw::Grid draw(const std::vector<int>& codes, int redraws) {
   for (std::size_t i = skip; i < lines.size(); ++i) {
     put(g, kFirst + static_cast<int>(i - skip), 1, lines[i], 0x07);
   }
-  put(g, 24, 1, "keys=" + std::to_string(codes.size()) + " redraws=" + std::to_string(redraws) + " ",
+  put(g, 24, 1, "keys=" + std::to_string(codes.size()) + " redraws=" + std::to_string(redraws) + " " + facts,
       0x70);
   put(g, 25, 1, "last column:", 0x07);
   g.at(25, dw::kCols) = {'E', 0x4E};
@@ -87,8 +88,10 @@ int main() {
   std::vector<int> codes;
   int redraws = 0;
   const dw::CursorState cursor{true, 24, 70};
+  const std::string facts =
+      "ext=" + std::to_string(backend->extendedKeys() ? 1 : 0) + " setup=" + backend->terminalSetupName() + " ";
   for (;;) {
-    backend->present(draw(codes, redraws), cursor);
+    backend->present(draw(codes, redraws, facts), cursor);
     const int code = backend->readKey(-1);
     if (code == dw::key::None) continue;
     if (code == dw::key::Redraw) {
@@ -97,7 +100,7 @@ int main() {
     }
     codes.push_back(code);
     if (code == dw::key::ctrl('Q')) {
-      backend->present(draw(codes, redraws), cursor);
+      backend->present(draw(codes, redraws, facts), cursor);
       break;
     }
     if (code == dw::key::ctrl('X')) std::exit(3);
