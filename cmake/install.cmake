@@ -1,11 +1,14 @@
 # The installed layout: the programs in bin/, the help file in
 # share/deskwatch/ (where the programs look when the data directory has
-# none), the manual pages gzip-compressed in share/man/, and the copyright
+# none), the terminal set-up files in share/deskwatch/terminals/ (named by
+# the tracking program's start-up notice), the manual pages gzip-compressed in share/man/, and the copyright
 # and changelog in share/doc/deskwatch/.
 include(GNUInstallDirs)
 
 install(TARGETS deskmain deskprnt deskmove RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/help/DESK.HLP DESTINATION ${CMAKE_INSTALL_DATADIR}/deskwatch)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/terminals/ DESTINATION ${CMAKE_INSTALL_DATADIR}/deskwatch/terminals
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 # gzip -n keeps the compressed files free of names and times, so two builds
 # of the same sources give the same bytes.

@@ -21,6 +21,8 @@ deb=$1
 status=0
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for f in ./usr/bin/deskmain ./usr/bin/deskprnt ./usr/bin/deskmove ./usr/share/deskwatch/DESK.HLP \
+         ./usr/share/deskwatch/terminals/kitty.conf ./usr/share/deskwatch/terminals/tmux.conf \
+         ./usr/share/deskwatch/terminals/urxvt.Xresources ./usr/share/deskwatch/terminals/gnome-terminal.txt \
          ./usr/share/man/man1/deskmain.1.gz ./usr/share/man/man1/deskprnt.1.gz ./usr/share/man/man1/deskmove.1.gz \
          ./usr/share/man/man5/deskwatch.5.gz ./usr/share/doc/deskwatch/copyright; do
   echo "$contents" | grep -qx "$f" || { echo "FAIL: $f is not in the package" >&2; status=1; }

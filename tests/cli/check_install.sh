@@ -1,7 +1,7 @@
 #!/bin/sh
 # The installed layout: `cmake --install` of a built tree into a staging
 # directory holds the two programs, the help file, the manual pages and the
-# copyright, and the installed programs run from any directory.
+# copyright, the terminal set-up files, and the installed programs run from any directory.
 #
 # usage: check_install.sh BUILD_DIR
 set -eu
@@ -17,6 +17,10 @@ DESTDIR=$work/stage cmake --install "$build" --prefix /opt/desk >"$work/install.
 root=$work/stage/opt/desk
 status=0
 for f in bin/deskmain bin/deskprnt bin/deskmove share/deskwatch/DESK.HLP \
+         share/deskwatch/terminals/urxvt.Xresources share/deskwatch/terminals/alacritty.yml \
+         share/deskwatch/terminals/alacritty.toml share/deskwatch/terminals/kitty.conf \
+         share/deskwatch/terminals/konsole.keytab share/deskwatch/terminals/gnome-terminal.txt \
+         share/deskwatch/terminals/tmux.conf \
          share/man/man1/deskmain.1.gz share/man/man1/deskprnt.1.gz share/man/man1/deskmove.1.gz \
          share/man/man5/deskwatch.5.gz \
          share/doc/deskwatch/copyright share/doc/deskwatch/changelog.gz; do

@@ -54,7 +54,10 @@ TEST_F(Menus, WelcomeScreenCells) {
     EXPECT_EQ(rowText(g, 5 + i, 3 + 2 * i, 7), "Welcome") << i;
     EXPECT_EQ(g.at(5 + i, 3 + 2 * i).attr, 0x0B);
   }
-  EXPECT_NE(rowText(g, 7, 29, 28).find("Deskwatch"), std::string::npos);
+  // The product name alone in its box.
+  EXPECT_EQ(rowText(g, 7, 32, 22), "       Deskwatch      ");
+  EXPECT_EQ(rowText(g, 8, 32, 22), std::string(22, ' '));
+  EXPECT_EQ(rowText(g, 14, 2, 63).find("F1 shows help."), std::string::npos);
   EXPECT_EQ(g.at(9, 31).ch, 0xC8);  // the inner double frame's bottom at window row 8
   EXPECT_EQ(g.at(12, 2).attr, 0x3F);  // the notice block
   EXPECT_EQ(rowText(g, 16, 15, 36), "Press Enter to Continue, Esc to Quit");

@@ -68,6 +68,17 @@ TEST(HelpFile, ListsAndFormsExplainTheKeyAliases) {
     EXPECT_NE(all.find("F2"), std::string::npos) << name;
     EXPECT_NE(all.find("Keypad *"), std::string::npos) << name;
   }
+  // Every topic that names the command keys says what to use where the
+  // terminal cannot send them, and where its set-up is.
+  for (const char* name : {"MN_MENU", "SDATE", "SDOC", "TRCODE", "CLIENTT", "PROB_UPD", "TRCODUPD", "CLINOTE",
+                           "REPORTS"}) {
+    const auto topic = findHelpTopic(text, name);
+    ASSERT_TRUE(topic) << name;
+    std::string all;
+    for (const std::string& l : topic->lines) all += l + " ";
+    EXPECT_NE(all.find("use F10, F2 and Alt-M"), std::string::npos) << name;
+    EXPECT_NE(all.find("share/deskwatch/terminals"), std::string::npos) << name;
+  }
   const auto list = findHelpTopic(text, "SDATE");
   ASSERT_TRUE(list);
   std::string sdate;

@@ -1,5 +1,7 @@
 // The welcome screen: the program's outermost state. Leaving it ends the program.
 #include "common/cp437.h"
+#include "common/keyboard_notice.h"
+#include "common/screen.h"
 #include "common/menu_loop.h"
 #include "common/runtime/field_window.h"
 #include "tracker/procedures.h"
@@ -29,7 +31,6 @@ const Layout& layout() {
         BoxDraw{4, 29, 6, 28, Frame::Single, kName},
         BoxDraw{5, 31, 4, 24, Frame::Double, kName},
         TextDraw{6, 39, "Deskwatch", kName},
-        TextDraw{7, 33, "support desk tracker", kName},
         // The notice block.
         FillDraw{11, 2, 3, 63, ' ', kNotice},
         TextDraw{15, 15, "Press", kBody},
@@ -38,7 +39,7 @@ const Layout& layout() {
     };
     const char* notice[] = {"Deskwatch keeps the problems and assignments of a",
                             "support desk, shared by every station of the team.",
-                            "Written by the Deskwatch team.  F1 shows help."};
+                            "Written by the Deskwatch team.  F1 shows help after this screen."};
     for (int i = 0; i < 3; ++i) {
       std::string t = notice[i];
       l.draws.push_back(TextDraw{11 + i, 2 + (63 - static_cast<int>(t.size())) / 2, t, kNotice});
@@ -58,9 +59,19 @@ const Layout& layout() {
 }  // namespace
 
 void FST_SCRN() {
+  // A terminal that sends Ctrl-Enter, Ctrl-Esc and Ctrl-M as Enter and Esc
+  // is told once, on line 25 under the first welcome screen, which keys to
+  // use; going on to the main menu takes the notice away.
+  static bool noticeGiven = false;
+  bool noticeShown = !noticeGiven && showKeyboardNotice();
+  noticeGiven = true;
   FieldWindow w(layout());
-  runMenu(w, MenuStyle::Tracking, [](int item) {
+  runMenu(w, MenuStyle::Tracking, [&noticeShown](int item) {
     if (item == 1) {
+      if (noticeShown) {
+        screen().blank(kRows, 1, 1, kCols);
+        noticeShown = false;
+      }
       MN_MENU();
       return true;
     }
