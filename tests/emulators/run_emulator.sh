@@ -3,7 +3,8 @@
 # (Xvfb), the emulator running deskmain on an empty data directory, and a
 # key table typed with xdotool as a user would type it. What happened is read
 # back from the program's own output: the clients it wrote (deskprnt
-# --export) and its exit code.
+# --export) and its exit code; and the welcome screen's colours from a dump
+# of the window (xwd).
 #
 # The table adds a client with Ctrl-Enter (shifted characters, keypad Enter
 # inside), adds the next with Ctrl-M (the repeated add: where Ctrl-M arrives
@@ -21,10 +22,14 @@ emulator=$1 deskmain=$2 deskprnt=$3 source_dir=$4
 say() { echo "$emulator: $*"; }
 skip() { say "SKIPPED: $*"; exit 77; }
 
+# Blue, cyan, light cyan, yellow: the VGA's values (24-bit colour) or the
+# 256-colour entries nearest to them.
+vga_colours="0000aa 00aaaa 55ffff ffff55"
+colours_256="0000af 00afaf 5fffff ffff5f"
 case $emulator in
-  xterm) binary=xterm class=xterm ;;
-  kitty) binary=kitty class=kitty ;;
-  urxvt) binary=urxvt class=urxvt ;;
+  xterm) binary=xterm class=xterm colours=$vga_colours ;;
+  kitty) binary=kitty class=kitty colours=$vga_colours ;;
+  urxvt) binary=urxvt class=urxvt colours=$colours_256 ;;
   *) echo "unknown emulator $emulator" >&2; exit 1 ;;
 esac
 for tool in Xvfb xdotool "$binary"; do
@@ -110,6 +115,22 @@ window=$(timeout 10 xdotool search --sync --onlyvisible --class "$class" 2>/dev/
 xdotool windowfocus "$window" 2>/dev/null
 xdotool mousemove --window "$window" 20 20
 sleep 1  # the welcome screen is drawn; the keyboard modes are set
+
+# The welcome screen's colours as the emulator shows them: its frame's blue,
+# the notice block's cyan, the light cyan "Welcome"s and the yellow text, as
+# the VGA's values where the emulator has 24-bit colour, else as the nearest
+# of the 256 colours (text is smoothed: only some of its pixels are exact).
+if command -v xwd >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1; then
+  xwd -silent -id "$window" >"$work/welcome.xwd" || fail "xwd could not read the window"
+  counts=$(python3 "$source_dir/tests/emulators/count_colour.py" "$work/welcome.xwd" $colours) ||
+    fail "the window dump could not be read"
+  for count in $counts; do
+    [ "$count" -ge 50 ] || fail "the welcome screen lacks a colour of $colours (pixels: $counts)"
+  done
+  say "colours $colours shown (pixels: $counts)"
+else
+  say "xwd or python3 missing: colours not checked"
+fi
 
 key() { xdotool key --delay 60 "$@"; sleep 0.4; }
 type_text() { xdotool type --delay 60 "$1"; sleep 0.2; }
