@@ -2,7 +2,7 @@
 # Debian machine: they install what is missing first.
 PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libsqlite3-dev libpq-dev postgresql \
             libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev sqlite3 tmux \
-            xvfb xdotool x11-apps python3 xterm kitty rxvt-unicode
+            xvfb xdotool x11-apps python3 xterm kitty rxvt-unicode alacritty
 # (xvfb, xdotool, x11-apps, python3 and the emulators: the real-emulator tests,
 # tests/emulators/.)
 # Manual-page lint and Debian packaging (the install and package checks use them).

@@ -14,7 +14,8 @@
 # from the welcome screen with keypad * (Esc).
 #
 # usage: run_emulator.sh EMULATOR DESKMAIN DESKPRNT SOURCE_DIR
-#   EMULATOR: xterm, kitty or urxvt (urxvt with terminals/urxvt.Xresources)
+#   EMULATOR: xterm, kitty, urxvt or alacritty (urxvt and alacritty with
+#   their shipped set-up files, terminals/urxvt.Xresources and alacritty.yml)
 # Exit 0 passed, 1 failed, 77 skipped (the emulator or X cannot run here).
 set -u
 emulator=$1 deskmain=$2 deskprnt=$3 source_dir=$4
@@ -30,6 +31,7 @@ case $emulator in
   xterm) binary=xterm class=xterm colours=$vga_colours ;;
   kitty) binary=kitty class=kitty colours=$vga_colours ;;
   urxvt) binary=urxvt class=urxvt colours=$colours_256 ;;
+  alacritty) binary=alacritty class=Alacritty colours=$vga_colours ;;
   *) echo "unknown emulator $emulator" >&2; exit 1 ;;
 esac
 for tool in Xvfb xdotool "$binary"; do
@@ -99,6 +101,11 @@ case $emulator in
       xrm+=(-xrm "$line")
     done <"$source_dir/terminals/urxvt.Xresources"
     "${clean_env[@]}" urxvt -geometry 90x30 "${xrm[@]}" -e sh "$work/run.sh" >"$work/emulator.log" 2>&1 &
+    ;;
+  alacritty)
+    "${clean_env[@]}" alacritty --config-file "$source_dir/terminals/alacritty.yml" \
+      -o window.dimensions.columns=90 -o window.dimensions.lines=30 -e sh "$work/run.sh" \
+      >"$work/emulator.log" 2>&1 &
     ;;
 esac
 emulator_pid=$!
