@@ -23,6 +23,12 @@
 //   no code (Ctrl-1, Alt-x in CSI u form) gives nothing.
 // - Alt-M (ESC m, CSI 109;3u) is always Ctrl-M, as most terminals send Ctrl-M
 //   as Enter.
+// - Under kitty's "all keys as escape codes" every text key is a CSI u key;
+//   it types the text reported with it, else its shifted key under Shift,
+//   else itself (letters in upper case under Shift or Caps Lock): the same
+//   characters the legacy bytes would have typed.
+// - 0A is Enter: some terminals send it for keypad Enter (alacritty), and
+//   Ctrl-J has no meaning here.
 // - ESC followed by a byte that starts no sequence is the Esc key followed by
 //   that byte's key (a fast typist, or Alt with a key).
 // - A partial sequence that stays silent for the delay: a lone ESC is Esc;

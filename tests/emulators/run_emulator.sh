@@ -139,7 +139,7 @@ else
   say "xwd or python3 missing: colours not checked"
 fi
 
-key() { xdotool key --delay 60 "$@"; sleep 0.4; }
+key() { xdotool key --delay 60 "$@"; sleep 0.3; }
 type_text() { xdotool type --delay 60 "$1"; sleep 0.2; }
 
 key Return                       # welcome: on to the main menu
