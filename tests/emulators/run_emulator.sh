@@ -14,8 +14,8 @@
 # from the welcome screen with keypad * (Esc).
 #
 # usage: run_emulator.sh EMULATOR DESKMAIN DESKPRNT SOURCE_DIR
-#   EMULATOR: xterm, kitty, urxvt or alacritty (urxvt and alacritty with
-#   their shipped set-up files, terminals/urxvt.Xresources and alacritty.yml)
+#   EMULATOR: xterm, kitty, urxvt, alacritty or tmux (in xterm); urxvt,
+#   alacritty and tmux with their shipped set-up files (terminals/).
 # Exit 0 passed, 1 failed, 77 skipped (the emulator or X cannot run here).
 set -u
 emulator=$1 deskmain=$2 deskprnt=$3 source_dir=$4
@@ -32,9 +32,13 @@ case $emulator in
   kitty) binary=kitty class=kitty colours=$vga_colours ;;
   urxvt) binary=urxvt class=urxvt colours=$colours_256 ;;
   alacritty) binary=alacritty class=Alacritty colours=$vga_colours ;;
+  # tmux (with its shipped set-up) in xterm: tmux hands Ctrl-M on as Enter,
+  # so the table uses Alt-M there, as the start-up notice says; the colours
+  # are tmux's business.
+  tmux) binary=tmux class=xterm colours= ;;
   *) echo "unknown emulator $emulator" >&2; exit 1 ;;
 esac
-for tool in Xvfb xdotool "$binary"; do
+for tool in Xvfb xdotool "$binary" $([ "$emulator" = tmux ] && echo xterm); do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (make deps installs it)"
 done
 
@@ -43,6 +47,7 @@ data=$work/data
 mkdir -p "$data"
 xvfb_pid= emulator_pid=
 cleanup() {
+  [ "$emulator" = tmux ] && tmux -S "$work/tmux.sock" kill-server 2>/dev/null
   [ -n "$emulator_pid" ] && kill "$emulator_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
@@ -102,6 +107,11 @@ case $emulator in
     done <"$source_dir/terminals/urxvt.Xresources"
     "${clean_env[@]}" urxvt -geometry 90x30 "${xrm[@]}" -e sh "$work/run.sh" >"$work/emulator.log" 2>&1 &
     ;;
+  tmux)
+    "${clean_env[@]}" xterm -geometry 90x30 -xrm 'XTerm*metaSendsEscape: true' \
+      -e tmux -S "$work/tmux.sock" -f "$source_dir/terminals/tmux.conf" new-session sh "$work/run.sh" \
+      >"$work/emulator.log" 2>&1 &
+    ;;
   alacritty)
     "${clean_env[@]}" alacritty --config-file "$source_dir/terminals/alacritty.yml" \
       -o window.dimensions.columns=90 -o window.dimensions.lines=30 -e sh "$work/run.sh" \
@@ -127,7 +137,9 @@ sleep 1  # the welcome screen is drawn; the keyboard modes are set
 # the notice block's cyan, the light cyan "Welcome"s and the yellow text, as
 # the VGA's values where the emulator has 24-bit colour, else as the nearest
 # of the 256 colours (text is smoothed: only some of its pixels are exact).
-if command -v xwd >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1; then
+if [ -z "$colours" ]; then
+  :
+elif command -v xwd >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1; then
   xwd -silent -id "$window" >"$work/welcome.xwd" || fail "xwd could not read the window"
   counts=$(python3 "$source_dir/tests/emulators/count_colour.py" "$work/welcome.xwd" $colours) ||
     fail "the window dump could not be read"
@@ -151,7 +163,11 @@ type_text "Zoe!? (A&B)"          # shifted characters
 key KP_Enter                     # keypad Enter: next input
 type_text "Room 1"
 key ctrl+Return                  # save
-key ctrl+m                       # repeated add
+if [ "$emulator" = tmux ]; then
+  key alt+m                      # repeated add (Alt-M: tmux sends Ctrl-M as Enter)
+else
+  key ctrl+m                     # repeated add
+fi
 type_text "Bravo"
 key ctrl+Return                  # save; the form opens for the next one
 type_text "X"
