@@ -27,15 +27,18 @@ skip() { say "SKIPPED: $*"; exit 77; }
 # 256-colour entries nearest to them.
 vga_colours="0000aa 00aaaa 55ffff ffff55"
 colours_256="0000af 00afaf 5fffff ffff5f"
+# notice: whether line 25 tells which keys to use (no extended keyboard mode
+# answered), seen as light grey pixels (the notice's colour, used nowhere
+# else on the welcome screen) in the given shade.
 case $emulator in
-  xterm) binary=xterm class=xterm colours=$vga_colours ;;
-  kitty) binary=kitty class=kitty colours=$vga_colours ;;
-  urxvt) binary=urxvt class=urxvt colours=$colours_256 ;;
-  alacritty) binary=alacritty class=Alacritty colours=$vga_colours ;;
+  xterm) binary=xterm class=xterm colours=$vga_colours notice=no grey=aaaaaa ;;
+  kitty) binary=kitty class=kitty colours=$vga_colours notice=no grey=aaaaaa ;;
+  urxvt) binary=urxvt class=urxvt colours=$colours_256 notice=yes grey=a8a8a8 ;;
+  alacritty) binary=alacritty class=Alacritty colours=$vga_colours notice=yes grey=aaaaaa ;;
   # tmux (with its shipped set-up) in xterm: tmux hands Ctrl-M on as Enter,
   # so the table uses Alt-M there, as the start-up notice says; the colours
   # are tmux's business.
-  tmux) binary=tmux class=xterm colours= ;;
+  tmux) binary=tmux class=xterm colours= notice= grey= ;;
   *) echo "unknown emulator $emulator" >&2; exit 1 ;;
 esac
 for tool in Xvfb xdotool "$binary" $([ "$emulator" = tmux ] && echo xterm); do
@@ -147,6 +150,13 @@ elif command -v xwd >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1; then
     [ "$count" -ge 50 ] || fail "the welcome screen lacks a colour of $colours (pixels: $counts)"
   done
   say "colours $colours shown (pixels: $counts)"
+  greys=$(python3 "$source_dir/tests/emulators/count_colour.py" "$work/welcome.xwd" $grey)
+  if [ "$notice" = yes ]; then
+    [ "$greys" -ge 50 ] || fail "no notice of the keys to use on line 25 (light grey pixels: $greys)"
+  else
+    [ "$greys" -eq 0 ] || fail "a notice on line 25 where the extended keys answered (light grey pixels: $greys)"
+  fi
+  say "notice on line 25: $notice"
 else
   say "xwd or python3 missing: colours not checked"
 fi
