@@ -118,7 +118,8 @@ struct TerminalBackend::State {
 
   // Asks the terminal, once at start, what it can do: an extended keyboard
   // mode, and 24-bit colour where nothing in the environment says. The
-  // Linux console is asked nothing (it takes CSI ? m for a mouse setting).
+  // Linux console is asked nothing (it takes CSI ? n m as a setting of its
+  // own, the colours of its selection).
   void askTerminal() {
     const term::EnvLookup env = term::processEnvironment();
     setupName = term::terminalSetupName(env);
