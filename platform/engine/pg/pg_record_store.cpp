@@ -136,7 +136,7 @@ class Store final : public RecordStore {
 
   void close() override {
     conn_.disconnect();  // an unfinished transaction ends with the session
-    open_ = held_ = batch_ = false;
+    open_ = held_ = batch_ = snapshot_ = false;
     current_ = 0;
     gap_ = Gap{};
     readAhead_ = false;
@@ -247,6 +247,46 @@ class Store final : public RecordStore {
   }
   bool readAhead() const override { return readAhead_; }
 
+  // The snapshot is taken by the first statement after BEGIN, sent with it.
+  bool beginSnapshot() override {
+    if (!ready()) return false;
+    if (held_ || batch_ || snapshot_) {
+      setError(5);
+      return false;
+    }
+    ahead_.drop();
+    if (!conn_.command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SELECT 1", Doing::Read)) {
+      keepingError([&] {
+        if (!conn_.broken()) conn_.command("ROLLBACK", Doing::Read);
+      });
+      return false;
+    }
+    snapshot_ = true;
+    clearError();
+    return true;
+  }
+
+  bool endSnapshot() override {
+    ahead_.drop();
+    if (!open_ || !snapshot_) {
+      clearError();
+      return true;
+    }
+    snapshot_ = false;
+    if (conn_.broken()) {
+      setError(14, "DATABASE CONNECTION LOST");
+      return false;
+    }
+    if (!conn_.command("COMMIT", Doing::Read)) {
+      keepingError([&] { conn_.command("ROLLBACK", Doing::Read); });
+      return false;
+    }
+    clearError();
+    return true;
+  }
+
+  bool inSnapshot() const override { return snapshot_; }
+
   std::int64_t countBefore(int key, ImageView image) override {
     if (!requireKey(key) || !requireImage(image.size()) || !ready()) return -1;
     std::vector<KeyValue> values;
@@ -267,7 +307,7 @@ class Store final : public RecordStore {
     // the file, and must never count a million rows to answer (nor compile
     // itself for that cost). Inside a hold or batch a savepoint ends the
     // settings.
-    const bool inTransaction = held_ || batch_;
+    const bool inTransaction = held_ || batch_ || snapshot_;
     if (!conn_.command(std::string(inTransaction ? "SAVEPOINT desk_count" : "BEGIN READ ONLY") +
                            "; SET LOCAL enable_seqscan = off; SET LOCAL enable_bitmapscan = off; SET LOCAL jit = off",
                        Doing::Read)) {
@@ -541,6 +581,7 @@ class Store final : public RecordStore {
   bool open_ = false;
   bool held_ = false;
   bool batch_ = false;
+  bool snapshot_ = false;  // a REPEATABLE READ READ ONLY transaction kept across reads
   RecPos current_ = 0;
   Gap gap_;
 
@@ -562,6 +603,14 @@ class Store final : public RecordStore {
   template <class R>
   R failed(R value) {
     if (conn_.broken() && (held_ || batch_)) keepingError([&] { held_ = batch_ = false; });
+    // A failed statement ends the server's transaction, and with it the
+    // snapshot: later reads must not pass for the same picture.
+    if (snapshot_) {
+      snapshot_ = false;
+      keepingError([&] {
+        if (!conn_.broken()) conn_.command("ROLLBACK", Doing::Read);
+      });
+    }
     return value;
   }
 
@@ -584,8 +633,8 @@ class Store final : public RecordStore {
       return false;
     }
     if (!conn_.broken()) return true;
-    if (held_ || batch_) {
-      held_ = batch_ = false;
+    if (held_ || batch_ || snapshot_) {
+      held_ = batch_ = snapshot_ = false;
       setError(14, "DATABASE CONNECTION LOST");
       return false;
     }

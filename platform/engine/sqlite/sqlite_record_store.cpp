@@ -91,6 +91,7 @@ class Store final : public RecordStore {
   BusyWait busy;
   bool held_ = false;
   bool batch = false;
+  bool snapshot_ = false;  // a read transaction kept across reads
   RecPos current = 0;
   Gap gap;
   bool readAhead_ = false;
@@ -172,11 +173,11 @@ class Store final : public RecordStore {
     for (auto& [sql, st] : statements) sqlite3_finalize(st);
     statements.clear();
     if (db) {
-      if (held_ || batch) execSql(db, "ROLLBACK");
+      if (held_ || batch || snapshot_) execSql(db, "ROLLBACK");
       sqlite3_close_v2(db);
       db = nullptr;
     }
-    held_ = batch = false;
+    held_ = batch = snapshot_ = false;
     current = 0;
     gap = Gap{};
     readAhead_ = false;
@@ -478,7 +479,7 @@ class Store final : public RecordStore {
     const auto& kf = keyFields(gap.key);
     const int want = ahead.beginFill(static_cast<std::size_t>(layout_.recordSize), kf.size());
     if (searches == 0) return true;
-    const bool ownTransaction = !held_ && !batch;
+    const bool ownTransaction = !held_ && !batch && !snapshot_;
     int rc = ownTransaction ? execSql(db, "BEGIN") : SQLITE_OK;
     bool badRow = false;
     for (int i = 0; i < searches && rc == SQLITE_OK && !badRow && static_cast<int>(ahead.rows()) < want && !ahead.full();
@@ -555,7 +556,7 @@ class Store final : public RecordStore {
       setSqliteError(db, rc, Doing::Read);
       return -1;
     }
-    const bool ownTransaction = !held_ && !batch;
+    const bool ownTransaction = !held_ && !batch && !snapshot_;
     rc = ownTransaction ? execSql(db, "BEGIN") : SQLITE_OK;
     std::int64_t counts[2] = {0, 0};
     sqlite3_stmt* const queries[2] = {total, atOrAfter};
@@ -1004,6 +1005,45 @@ class Store final : public RecordStore {
   }
 
   bool readAhead() const override { return readAhead_; }
+
+  // The read transaction starts with its first read, not with BEGIN: the
+  // read in the same call fixes the moment here.
+  bool beginSnapshot() override {
+    if (!requireOpen()) return false;
+    if (held_ || batch || snapshot_) {
+      setError(5);
+      return false;
+    }
+    ahead.drop();
+    const int rc = execSql(db, ("BEGIN; SELECT 1 FROM " + layout_.table + " LIMIT 1").c_str());
+    if (rc != SQLITE_OK) {
+      setSqliteError(db, rc, Doing::Read);
+      if (!sqlite3_get_autocommit(db)) execSql(db, "ROLLBACK");
+      return false;
+    }
+    snapshot_ = true;
+    clearError();
+    return true;
+  }
+
+  bool endSnapshot() override {
+    ahead.drop();
+    if (!db || !snapshot_) {
+      clearError();
+      return true;
+    }
+    snapshot_ = false;
+    const int rc = execSql(db, "COMMIT");
+    if (rc != SQLITE_OK) {
+      setSqliteError(db, rc, Doing::Read);
+      execSql(db, "ROLLBACK");
+      return false;
+    }
+    clearError();
+    return true;
+  }
+
+  bool inSnapshot() const override { return snapshot_; }
 
   bool getByKey(int key, ImageView keyImage, Image record, Memo memo) override {
     if (!requireKey(key) || !requireImage(keyImage.size()) || !requireImage(record.size()))
