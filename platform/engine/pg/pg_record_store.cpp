@@ -1,6 +1,8 @@
 #include "platform/engine/pg/pg_record_store.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,6 +16,7 @@
 #include "platform/engine/pg/pg_schema.h"
 #include "platform/engine/read_ahead_run.h"
 #include "platform/engine/read_ahead_sizes.h"
+#include "platform/engine/settings.h"
 #include "platform/error.h"
 
 namespace dw::engine::pg {
@@ -90,6 +93,7 @@ class Store final : public RecordStore {
     if (!conn_.connect()) return false;
     int check = checkSchema(conn_, layout_);
     if (check == 0) check = prepareCounting();
+    if (check == 0 && !announce()) check = -1;
     if (check != 0) {
       if (check > 0) setError(check);
       const int code = errorCode();
@@ -638,7 +642,24 @@ class Store final : public RecordStore {
       setError(14, "DATABASE CONNECTION LOST");
       return false;
     }
-    return conn_.connect();
+    return conn_.connect() && announce();
+  }
+
+  // The station's shared lock (pg_schema.h), taken on every connection: a
+  // mover replacing the site holds it for its transaction, and opening
+  // waits for that up to the wait limit (then 32).
+  bool announce() {
+    const auto giveUp = std::chrono::steady_clock::now() + waitLimit();
+    for (;;) {
+      Result r = conn_.run(kStationLockSql, Params(), Doing::Open, Sent::Once);
+      if (!r.ok()) return false;
+      if (r.text(0, 0) == "t") return true;
+      if (std::chrono::steady_clock::now() >= giveUp) {
+        setError(32);
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
   bool requireKey(int key) {
     if (!open_) {

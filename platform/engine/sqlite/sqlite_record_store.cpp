@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,6 +21,8 @@
 #include "platform/engine/sqlite/file_header.h"
 #include "platform/engine/sqlite/read_ahead.h"
 #include "platform/engine/sqlite/schema.h"
+#include "platform/engine/settings.h"
+#include "platform/engine/sqlite/site_move.h"
 #include "platform/engine/sqlite/sqlite_glue.h"
 #include "platform/error.h"
 #include "platform/textfile.h"
@@ -88,6 +93,7 @@ class Store final : public RecordStore {
   std::string path_;
   std::string fullColumns;
   sqlite3* db = nullptr;
+  int stationLock = -1;  // the shared lock that tells a mover the folder is in use
   BusyWait busy;
   bool held_ = false;
   bool batch = false;
@@ -103,7 +109,45 @@ class Store final : public RecordStore {
 
   // ---- connection
 
+  // A station's shared lock on the folder of its data file, kept while the
+  // file is open. A mover replacing the site holds it exclusively while it
+  // puts the new files in place: opening waits for that, up to the wait
+  // limit (then 32), rather than use a file being replaced. The
+  // lock is on the folder, not the file: closing a descriptor of the file
+  // itself would drop SQLite's own locks on it. 0, or the code (set).
+  int lockAsStation() {
+    const int fd = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;  // no folder: opening the file tells why
+    // A mover holds it only while it puts the new files in place: moments.
+    const auto giveUp = std::chrono::steady_clock::now() + waitLimit();
+    while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+      if (std::chrono::steady_clock::now() >= giveUp) {
+        ::close(fd);
+        setError(32);
+        return 32;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    stationLock = fd;
+    return 0;
+  }
+  void unlockAsStation() {
+    if (stationLock >= 0) ::close(stationLock);
+    stationLock = -1;
+  }
+
   int connect(sqlite3** out, bool needIndexes) {
+    int code = 0;
+    if (out == &db && (code = lockAsStation()) != 0) return code;
+    // A move into this folder that was cut off is undone first: the folder
+    // then holds the site as it was before that move, never half of each.
+    code = undoInterruptedMove(folderOf(path_));
+    if (code == 0) code = connectLocked(out, needIndexes);
+    if (code != 0 && out == &db) unlockAsStation();
+    return code;
+  }
+
+  int connectLocked(sqlite3** out, bool needIndexes) {
     int code = checkFileHeader(path_);
     if (code != 0) {
       setError(code);
@@ -177,6 +221,7 @@ class Store final : public RecordStore {
       sqlite3_close_v2(db);
       db = nullptr;
     }
+    unlockAsStation();
     held_ = batch = snapshot_ = false;
     current = 0;
     gap = Gap{};
@@ -850,6 +895,7 @@ class Store final : public RecordStore {
       setError(51);
       return false;
     }
+    if (undoInterruptedMove(folderOf(path_)) != 0) return false;
     struct stat st {};
     if (::stat(path_.c_str(), &st) == 0) {
       clearError();
