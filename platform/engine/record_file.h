@@ -45,7 +45,9 @@
 //                                are never unique, so only an index added to
 //                                the file by hand can cause it
 //   43 RECORD IS ALREADY HELD    hold: another process kept its hold past the wait limit
-//   32 FILE IS ALREADY LOCKED    a write or read waited past the wait limit
+//   32 FILE IS ALREADY LOCKED    a write or read waited past the wait limit;
+//                                open/create: a move was replacing the site
+//                                (deskmove) past the wait limit
 //   14 with "DISK FULL" / "DISK I/O ERROR", 8 INSUFFICIENT MEMORY
 //
 // Files. Opening never reads the whole file: it checks the first bytes (of
