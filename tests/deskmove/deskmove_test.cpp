@@ -203,7 +203,7 @@ TEST(DeskmoveCommandLine, WrongOptionsAreUsageErrors) {
 TEST(DeskmoveCommandLine, AMalformedConnectionStringIsToldAsSuch) {
   TempDir from;
   for (const char* conninfo : {"host=localhost port", "hostx=localhost dbname=desk", "postgresql://[::1/desk",
-                               "dbname='desk"}) {
+                               "dbname='desk", "host=127.0.0.1 port=five", "dbname=desk sslmode=always"}) {
     Ran r = runProgram(DESKMOVE_PATH, {"--into-database", conninfo, from.str()});
     EXPECT_EQ(r.exitCode, 2) << conninfo;
     EXPECT_NE(r.err.find("the connection string is malformed"), std::string::npos) << conninfo << ": " << r.err;

@@ -15,6 +15,18 @@ std::string connectionStringProblem(const std::string& conninfo) {
     problem = error ? error : "it cannot be read";
     while (!problem.empty() && (problem.back() == '\n' || problem.back() == ' ')) problem.pop_back();
   }
+  // Values libpq checks only when it connects, and then tells like a
+  // server that is away.
+  for (PQconninfoOption* o = options; o && o->keyword && problem.empty(); ++o) {
+    if (!o->val) continue;
+    const std::string key = o->keyword, value = o->val;
+    if (key == "port" && (value.empty() || value.find_first_not_of("0123456789,") != std::string::npos)) {
+      problem = "invalid port \"" + value + "\"";
+    } else if (key == "sslmode" && value != "disable" && value != "allow" && value != "prefer" && value != "require" &&
+               value != "verify-ca" && value != "verify-full") {
+      problem = "invalid sslmode \"" + value + "\"";
+    }
+  }
   PQconninfoFree(options);
   PQfreemem(error);
   return problem;

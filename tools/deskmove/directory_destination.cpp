@@ -79,8 +79,9 @@ class DirectoryDestination final : public Destination {
 
   bool check(const std::vector<const FileLayout*>& files, bool replace, std::string& problem) override {
     struct stat st {};
-    if (::stat(dir_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      problem = hostProblem(dir_, ::stat(dir_.c_str(), &st) != 0 ? errno : ENOTDIR);
+    const bool found = ::stat(dir_.c_str(), &st) == 0;
+    if (!found || !S_ISDIR(st.st_mode)) {
+      problem = hostProblem(dir_, found ? ENOTDIR : errno);
       return false;
     }
     if (!stationsAway(problem)) return false;
