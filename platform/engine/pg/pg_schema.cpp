@@ -134,7 +134,7 @@ int checkSchema(Connection& c, const FileLayout& l) {
     std::string options = "0";
     for (std::size_t j = 0; j < fields.size(); ++j) options += " 0";
     auto it = have.find(indexName(l, i));
-    if (it == have.end() || it->second != "true " + columnNumbers(l, fields, number) + " " + options) { fprintf(stderr, "IDX [%s] have [%s] want [%s]\n", indexName(l, i).c_str(), it == have.end() ? "-" : it->second.c_str(), ("true " + columnNumbers(l, fields, number) + " " + options).c_str()); return 46; }
+    if (it == have.end() || it->second != "true " + columnNumbers(l, fields, number) + " " + options) return 46;
   }
   return 0;
 }
