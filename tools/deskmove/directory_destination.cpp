@@ -256,7 +256,8 @@ class DirectoryDestination final : public Destination {
       problem = hostProblem(dir_, errno);
       return false;
     }
-    if (::flock(folderLock_, LOCK_EX | LOCK_NB) != 0) {
+    // A file system without such locks has no stations announced on it.
+    if (::flock(folderLock_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
       unlock();
       problem = "not copied, stations are using the data files in " + dir_ + " (end deskmain and deskprnt there first)";
       return false;

@@ -121,6 +121,11 @@ class Store final : public RecordStore {
     // A mover holds it only while it puts the new files in place: moments.
     const auto giveUp = std::chrono::steady_clock::now() + waitLimit();
     while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK) {
+        // A file system without such locks: nothing to announce with.
+        ::close(fd);
+        return 0;
+      }
       if (std::chrono::steady_clock::now() >= giveUp) {
         ::close(fd);
         setError(32);
