@@ -206,13 +206,17 @@ TrackRecord versioned(int doc, int version) {
   return r;
 }
 
-TEST_F(WholeOrNothing, ASiteInUseIsCopiedAsItWasAtOneMoment) {
-  if (!ready_) return;
-  TempDir source;
+// Copies a site of versioned assignments while a station saves all the
+// time, moving records across the key order; the copy must hold every
+// record once, each in one version.
+void copyWhileAStationSaves(const std::string& conninfo, bool fromDatabase) {
+  TempDir source, target;
+  const TempDir& from = fromDatabase ? target : source;
   constexpr int kRecords = 6000;
-  fillDirectory(source, 0, 1);
+  auto sourceFile = [&](const FileLayout& l) { return fromDatabase ? inDatabase(l, conninfo) : onDisk(l, source); };
+  for (const FileLayout* l : allLayouts()) ASSERT_TRUE(sourceFile(*l)->create()) << errorText();
   {
-    auto track = onDisk(trackLayout(), source);
+    auto track = sourceFile(trackLayout());
     ASSERT_TRUE(track->open() && track->beginBatch());
     for (int i = 0; i < kRecords; ++i) {
       auto img = versioned(1000 + i, 0).image();
@@ -220,11 +224,10 @@ TEST_F(WholeOrNothing, ASiteInUseIsCopiedAsItWasAtOneMoment) {
     }
     ASSERT_TRUE(track->commitBatch());
   }
-  // A station saving all the time, moving records across the key order.
   const pid_t writer = fork();
   if (writer == 0) {
     engine::setWaitLimit(5s);
-    auto track = onDisk(trackLayout(), source);
+    auto track = sourceFile(trackLayout());
     if (!track->open()) _exit(10);
     std::vector<std::uint8_t> image(trackLayout().recordSize);
     for (int round = 1;; ++round) {
@@ -237,7 +240,8 @@ TEST_F(WholeOrNothing, ASiteInUseIsCopiedAsItWasAtOneMoment) {
     }
   }
   std::this_thread::sleep_for(100ms);
-  Ran r = move({"--into-database", conninfo(), source.str()});
+  Ran r = runProgram(DESKMOVE_PATH, {fromDatabase ? "--from-database" : "--into-database", conninfo,
+                                     (fromDatabase ? target : source).str()});
   int status = 0;
   EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the station stopped saving";
   ::kill(writer, SIGKILL);
@@ -246,7 +250,8 @@ TEST_F(WholeOrNothing, ASiteInUseIsCopiedAsItWasAtOneMoment) {
 
   std::map<int, int> times;
   int inconsistent = 0;
-  for (const Stored& s : contents(*inDatabase(trackLayout(), conninfo()))) {
+  auto copy = fromDatabase ? onDisk(trackLayout(), from) : inDatabase(trackLayout(), conninfo);
+  for (const Stored& s : contents(*copy)) {
     TrackRecord rec;
     rec.decode(std::span<const std::uint8_t, TrackRecord::kSize>(s.image.data(), TrackRecord::kSize));
     const int doc = static_cast<int>(rec.DOC_NUMBER);
@@ -258,6 +263,16 @@ TEST_F(WholeOrNothing, ASiteInUseIsCopiedAsItWasAtOneMoment) {
   for (const auto& [doc, n] : times) twice += n > 1;
   EXPECT_EQ(twice, 0);
   EXPECT_EQ(inconsistent, 0);
+}
+
+TEST_F(WholeOrNothing, AFolderInUseIsCopiedAsItWasAtOneMoment) {
+  if (!ready_) return;
+  copyWhileAStationSaves(conninfo(), false);
+}
+
+TEST_F(WholeOrNothing, ADatabaseInUseIsCopiedAsItWasAtOneMoment) {
+  if (!ready_) return;
+  copyWhileAStationSaves(conninfo(), true);
 }
 
 }  // namespace
