@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -13,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/io_fault.h"
 #include "platform/textfile.h"
+#include "tools/deskmove/record_digest.h"
 
 namespace dw::move {
 namespace {
@@ -63,8 +65,7 @@ void appendRow(std::string& out, const FileLayout& l, const Row& row) {
     }
   }
   if (l.memoSize > 0) {
-    std::size_t n = std::min(row.memo.size(), static_cast<std::size_t>(l.memoSize));
-    while (n > 0 && row.memo[n - 1] == ' ') --n;
+    const std::size_t n = memoLength(std::span(row.memo).first(std::min(row.memo.size(), static_cast<std::size_t>(l.memoSize))));
     putInt(out, n, 4);
     out.append(reinterpret_cast<const char*>(row.memo.data()), n);
   }
@@ -146,6 +147,13 @@ class DatabaseDestination final : public Destination {
                "THE COPY HAS " + std::to_string(n.integer(0, 0)) + " RECORDS, NOT " + std::to_string(rows.count()));
       return failed(name(l), problem);
     }
+    // And the same bytes, read back as the engine would hand them out.
+    std::uint64_t sum = 0;
+    if (!readBack(l, sum, problem)) return false;
+    if (sum != rows.digest()) {
+      setError(err::InvalidData, "THE COPY DIFFERS FROM THE SOURCE");
+      return failed(name(l), problem);
+    }
     return true;
   }
 
@@ -196,10 +204,126 @@ class DatabaseDestination final : public Destination {
     return failed(what, problem);
   }
 
-  bool copyIn(const FileLayout& l, RowSource& rows, std::string& problem) {
+  // The digest of the table's records inside the transaction, read by one
+  // COPY in binary: each record made into the image and blank-filled memo
+  // the engine would hand out.
+  bool readBack(const FileLayout& l, std::uint64_t& sum, std::string& problem) {
+    PGconn* c = conn_.native();
+    {
+      pg::Result start(PQexec(c, ("COPY (SELECT " + columnList(l) + " FROM " + pg::quoted(l.table) +
+                                  ") TO STDOUT (FORMAT binary)").c_str()));
+      if (PQresultStatus(start.get()) != PGRES_COPY_OUT) {
+        if (start.get()) conn_.fail(start.get(), pg::Doing::Read);
+        return copyFailed("checking " + name(l), problem);
+      }
+    }
+    std::string buf;
+    std::size_t at = 0;
+    constexpr std::size_t kHeader = 19;  // signature, flags and an empty extension
+    bool headed = false, ended = false, bad = false;
+    std::vector<std::uint8_t> image(l.recordSize);
+    auto take = [&](std::size_t n) -> const char* {
+      if (buf.size() - at < n) return nullptr;
+      const char* p = buf.data() + at;
+      at += n;
+      return p;
+    };
+    auto number = [](const char* p, int bytes) {
+      std::uint64_t v = 0;
+      for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+      return v;
+    };
+    // One whole tuple from the buffer, or nothing when it is not all there.
+    auto tuple = [&]() -> bool {
+      const std::size_t begin = at;
+      std::span<const std::uint8_t> memo;
+      const char* p = take(2);
+      if (!p) return false;
+      const int fields = static_cast<std::int16_t>(number(p, 2));
+      if (fields == -1) {
+        ended = true;
+        return false;
+      }
+      const int want = static_cast<int>(l.fields.size()) + (l.memoSize > 0 ? 1 : 0);
+      if (fields != want) {
+        bad = true;
+        return false;
+      }
+      for (int i = 0; i < fields; ++i) {
+        const char* len = take(4);
+        const std::int32_t n = len ? static_cast<std::int32_t>(number(len, 4)) : 0;
+        const char* data = len && n >= 0 ? take(static_cast<std::size_t>(n)) : nullptr;
+        if (!data) {
+          if (len && n < 0) bad = true;
+          at = begin;
+          return false;
+        }
+        if (i == static_cast<int>(l.fields.size())) {
+          // The memo, as stored: the digest leaves trailing blanks out anyway.
+          memo = {reinterpret_cast<const std::uint8_t*>(data),
+                  std::min(static_cast<std::size_t>(n), static_cast<std::size_t>(l.memoSize))};
+          continue;
+        }
+        const FieldDesc& f = l.fields[static_cast<std::size_t>(i)];
+        std::uint8_t* out = image.data() + f.offset;
+        if (f.kind == FieldKind::Real) {
+          const std::uint64_t u = number(data, 8);
+          double d;
+          std::memcpy(&d, &u, sizeof d);
+          engine::putReal(out, d);
+        } else {
+          const std::size_t width = static_cast<std::size_t>(f.width);
+          const std::size_t copied = std::min(width, static_cast<std::size_t>(n));
+          std::memcpy(out, data, copied);
+          std::memset(out + copied, ' ', width - copied);
+        }
+      }
+      sum += recordDigest(image, memo);
+      return true;
+    };
+    for (;;) {
+      char* data = nullptr;
+      const int n = PQgetCopyData(c, &data, 0);
+      if (n == -1) break;
+      if (n < 0) return copyFailed("checking " + name(l), problem);
+      buf.append(data, static_cast<std::size_t>(n));
+      PQfreemem(data);
+      if (!headed && buf.size() >= kHeader) {
+        headed = true;
+        at = kHeader;
+      }
+      while (headed && !ended && !bad && tuple()) {
+      }
+      if (at > (1u << 20)) {
+        buf.erase(0, at);
+        at = 0;
+      }
+    }
+    bool done = true;
+    while (PGresult* r = PQgetResult(c)) {
+      if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+        conn_.fail(r, pg::Doing::Read);
+        done = false;
+      }
+      PQclear(r);
+    }
+    if (!done) return copyFailed("checking " + name(l), problem);
+    if (bad || !ended) {
+      setError(err::InvalidData, "THE COPY CANNOT BE READ BACK");
+      return failed(name(l), problem);
+    }
+    return true;
+  }
+
+  static std::string columnList(const FileLayout& l) {
     std::string columns;
     for (const FieldDesc& f : l.fields) columns += (columns.empty() ? "" : ", ") + pg::quoted(f.name);
     if (l.memoSize > 0) columns += ", memo";
+    return columns;
+  }
+
+  bool copyIn(const FileLayout& l, RowSource& rows, std::string& problem) {
+    const std::string columns = columnList(l);
     PGconn* c = conn_.native();
     clearError();
     {
