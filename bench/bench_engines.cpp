@@ -52,6 +52,7 @@
 #include "reports/cli/command_line_report.h"
 #include "tests/support/server_sql.h"
 #include "tools/deskmove/data_move.h"
+#include "tools/deskmove/database_destination.h"
 
 namespace dw::bench {
 namespace {
@@ -151,11 +152,11 @@ std::string loaded(const std::string& server, const std::string& dir) {
   }
   std::fprintf(stderr, "loading %s into schema %s with deskmove's copy ...\n", dir.c_str(), schema.c_str());
   const auto t0 = Clock::now();
-  std::vector<move::FilePair> files;
+  std::vector<std::unique_ptr<RecordFile>> files;
   for (const engine::FileLayout* l : layouts())
-    files.push_back({l->label, std::make_unique<RecordFile>(engine::makeFileStore(*l, dir + "/" + l->fileName)),
-                     std::make_unique<RecordFile>(engine::makeDatabaseStore(*l, conninfo))});
-  const move::MoveReport r = move::moveFiles(files, true);
+    files.push_back(std::make_unique<RecordFile>(engine::makeFileStore(*l, dir + "/" + l->fileName)));
+  const auto destination = move::makeDatabaseDestination(conninfo);
+  const move::MoveReport r = move::moveSite(files, *destination, true);
   if (!r.ok) {
     std::fprintf(stderr, "loading failed: %s\n", r.problem.c_str());
     std::exit(1);

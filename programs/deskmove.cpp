@@ -5,7 +5,10 @@
 #include "platform/engine/engine_choice.h"
 #include "platform/engine/record_store.h"
 #include "records/file_layouts.h"
+#include "tools/deskmove/connection_string.h"
 #include "tools/deskmove/data_move.h"
+#include "tools/deskmove/database_destination.h"
+#include "tools/deskmove/directory_destination.h"
 #include "tools/deskmove/move_options.h"
 
 int main(int argc, char** argv) {
@@ -21,29 +24,32 @@ int main(int argc, char** argv) {
     std::printf("%s\n%s", kMoveUsage, kMoveHelp);
     return 0;
   }
+  if (opt.version) {
+    std::fputs("deskmove " DESK_VERSION "\n", stdout);
+    return 0;
+  }
   if (opt.conninfo.empty()) opt.conninfo = engine::databaseSetting();
   if (opt.conninfo.empty()) {
     std::fprintf(stderr, "deskmove: no database named (the connection string is empty and DESK_DATABASE is not set)\n%s",
                  kMoveUsage);
     return 2;
   }
-
-  std::vector<FilePair> files;
-  for (const engine::FileLayout* l : {&trcodeLayout(), &trackLayout(), &clientsLayout()}) {
-    auto onDisk = std::make_unique<engine::RecordFile>(engine::makeFileStore(*l, opt.directory + "/" + l->fileName));
-    auto inDatabase = std::make_unique<engine::RecordFile>(engine::makeDatabaseStore(*l, opt.conninfo));
-    FilePair p{l->label, nullptr, nullptr};
-    if (opt.direction == Direction::IntoDatabase) {
-      p.source = std::move(onDisk);
-      p.destination = std::move(inDatabase);
-    } else {
-      p.source = std::move(inDatabase);
-      p.destination = std::move(onDisk);
-    }
-    files.push_back(std::move(p));
+  if (const std::string bad = connectionStringProblem(opt.conninfo); !bad.empty()) {
+    std::fprintf(stderr, "deskmove: the connection string is malformed: %s\n%s", bad.c_str(), kMoveUsage);
+    return 2;
   }
 
-  const MoveReport report = moveFiles(files, opt.replace);
+  const bool intoDatabase = opt.direction == Direction::IntoDatabase;
+  std::vector<std::unique_ptr<engine::RecordFile>> sources;
+  for (const engine::FileLayout* l : {&trcodeLayout(), &trackLayout(), &clientsLayout()}) {
+    sources.push_back(std::make_unique<engine::RecordFile>(
+        intoDatabase ? engine::makeFileStore(*l, opt.directory + "/" + l->fileName)
+                     : engine::makeDatabaseStore(*l, opt.conninfo)));
+  }
+  const std::unique_ptr<Destination> destination =
+      intoDatabase ? makeDatabaseDestination(opt.conninfo) : makeDirectoryDestination(opt.directory);
+
+  const MoveReport report = moveSite(sources, *destination, opt.replace);
   for (const std::string& line : report.lines) std::printf("%s\n", line.c_str());
   if (!report.ok) {
     std::fprintf(stderr, "deskmove: %s\n", report.problem.c_str());

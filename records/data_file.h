@@ -136,6 +136,9 @@ class DataFile {
   // many records the first search of each walk reads (a list: its page).
   void setReadAhead(bool on, int firstRows = engine::read_ahead::kFirstRows) { file_.setReadAhead(on, firstRows); }
   bool readAhead() const { return file_.readAhead(); }
+  // One picture of the file for a whole walk (the engine's snapshot).
+  bool beginSnapshot() { return file_.beginSnapshot(); }
+  bool endSnapshot() { return file_.endSnapshot(); }
 
   // The record buffer and its memo as bytes (the record image and the memo
   // buffer), and back: what a form keeps to see later whether the stored

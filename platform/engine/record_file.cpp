@@ -25,6 +25,13 @@ R guarded(R onFailure, F&& f) {
   return onFailure;
 }
 
+// Reading from a snapshot: writes and holds wait for its end.
+bool refusedInSnapshot(const RecordStore& store) {
+  if (!store.inSnapshot()) return false;
+  setError(5);
+  return true;
+}
+
 }  // namespace
 
 RecordFile::RecordFile(const FileLayout& layout) : RecordFile(layout, layout.fileName) {}
@@ -59,6 +66,7 @@ bool RecordFile::create() {
   return guarded(false, [&] { return chosen().create(); });
 }
 bool RecordFile::rebuildKeys() {
+  if (refusedInSnapshot(*store_)) return false;
   return guarded(false, [&] { return chosen().rebuildKeys(); });
 }
 void RecordFile::close() {
@@ -113,6 +121,23 @@ std::int64_t RecordFile::countBefore(int key, ImageView image) {
   return guarded(std::int64_t{-1}, [&] { return store_->countBefore(key, image); });
 }
 
+bool RecordFile::beginSnapshot() {
+  if (refusedInSnapshot(*store_)) return false;
+  return guarded(false, [&] { return store_->beginSnapshot(); });
+}
+bool RecordFile::endSnapshot() {
+  return guarded(false, [&] { return store_->endSnapshot(); });
+}
+bool RecordFile::inSnapshot() const { return store_->inSnapshot(); }
+
+Snapshot::~Snapshot() {
+  if (!ok_) return;
+  const int code = errorCode();
+  const std::string text = errorText();
+  file_.endSnapshot();
+  if (code != 0) setError(code, text);
+}
+
 bool RecordFile::getByKey(int key, ImageView keyImage, Image record, Memo memo) {
   return guarded(false, [&] { return store_->getByKey(key, keyImage, record, memo); });
 }
@@ -126,6 +151,7 @@ std::int64_t RecordFile::count() {
 }
 
 bool RecordFile::hold() {
+  if (refusedInSnapshot(*store_)) return false;
   return guarded(false, [&] { return store_->hold(); });
 }
 bool RecordFile::release() {
@@ -133,18 +159,23 @@ bool RecordFile::release() {
 }
 bool RecordFile::held() const { return store_->held(); }
 bool RecordFile::add(Image record, MemoView memo) {
+  if (refusedInSnapshot(*store_)) return false;
   return guarded(false, [&] { return store_->add(record, memo); });
 }
 bool RecordFile::put(Image record, MemoView memo) {
+  if (refusedInSnapshot(*store_)) return false;
   return guarded(false, [&] { return store_->put(record, memo); });
 }
 bool RecordFile::remove() {
+  if (refusedInSnapshot(*store_)) return false;
   return guarded(false, [&] { return store_->remove(); });
 }
 bool RecordFile::removeAll() {
+  if (refusedInSnapshot(*store_)) return false;
   return guarded(false, [&] { return store_->removeAll(); });
 }
 bool RecordFile::beginBatch() {
+  if (refusedInSnapshot(*store_)) return false;
   return guarded(false, [&] { return store_->beginBatch(); });
 }
 bool RecordFile::commitBatch() {

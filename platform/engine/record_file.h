@@ -45,7 +45,9 @@
 //                                are never unique, so only an index added to
 //                                the file by hand can cause it
 //   43 RECORD IS ALREADY HELD    hold: another process kept its hold past the wait limit
-//   32 FILE IS ALREADY LOCKED    a write or read waited past the wait limit
+//   32 FILE IS ALREADY LOCKED    a write or read waited past the wait limit;
+//                                open/create: a move was replacing the site
+//                                (deskmove) past the wait limit
 //   14 with "DISK FULL" / "DISK I/O ERROR", 8 INSUFFICIENT MEMORY
 //
 // Files. Opening never reads the whole file: it checks the first bytes (of
@@ -126,6 +128,30 @@
 //   - eof() after next() (bof() after previous()) answers from the batch
 //     while records are left in it, without a search; once it is used up,
 //     the test reads the next batch, which the following step hands out.
+//
+// One picture. Read-ahead alone gives each batch its own moment, so a walk
+// over a file that other processes change meanwhile can meet a record twice
+// (moved past the point) or never (moved before it). An export, a report or
+// a copy of a whole file reads it from one snapshot instead:
+//   beginSnapshot()  opens one read transaction, kept until endSnapshot()
+//                    (or close()): every read of this handle (steps and
+//                    their batches, skips, direct reads, count(),
+//                    countBefore()) sees the file as it was at that moment,
+//                    so a walk meets every record that existed then exactly
+//                    once, each in one version, and nothing added later.
+//   endSnapshot()    ends it; later reads see the file as it is.
+// On SQLite it is one read transaction of the WAL: writers go on meanwhile
+// and never wait for it (the WAL only grows until it ends). On the database
+// server it is a REPEATABLE READ READ ONLY transaction. Other processes'
+// writes are never held up. While a snapshot is open this handle is for
+// reading only: hold(), add(), put(), remove(), removeAll(), beginBatch()
+// and rebuildKeys() are refused with 5 ACCESS DENIED, and a snapshot is not
+// begun inside a hold or batch (5). A read that fails inside a snapshot on
+// the server ends it with its transaction; a lost connection ends it with
+// 14 "DATABASE CONNECTION LOST" (never a silent new picture). The scoped
+// form:
+//   { engine::Snapshot one(file); if (!one.ok()) ...; walk ...; }
+// Each handle has its own snapshot: two files are two moments.
 //
 // Counting before a value. countBefore(key, image) counts the records whose
 // key value is below the image's (record positions play no part) through
@@ -235,6 +261,11 @@ class RecordFile {
   // Records whose key value is below the image's; -1 on failure.
   std::int64_t countBefore(int key, ImageView image);
 
+  // One picture of the file for a whole walk (see above).
+  bool beginSnapshot();
+  bool endSnapshot();  // ending none is no error
+  bool inSnapshot() const;
+
   // Direct reads; they set the current record (none when nothing is found)
   // but leave the point alone.
   bool getByKey(int key, ImageView keyImage, Image record, Memo memo);  // first with that value
@@ -284,6 +315,21 @@ class RecordFile {
   std::string setting_;  // the DESK_DATABASE the store was made for
   bool fixed_ = false;   // given by the caller: never chosen again
   std::unique_ptr<RecordStore> store_;
+};
+
+// A snapshot for the life of a scope: begun on construction, ended (when it
+// was begun) on destruction, keeping the error of the reads before it.
+class Snapshot {
+ public:
+  explicit Snapshot(RecordFile& file) : file_(file), ok_(file.beginSnapshot()) {}
+  ~Snapshot();
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  RecordFile& file_;
+  bool ok_;
 };
 
 }  // namespace dw::engine

@@ -46,6 +46,11 @@ class RecordStore {
   virtual void setReadAhead(bool on, int firstRows) = 0;
   virtual bool readAhead() const = 0;
   virtual std::int64_t countBefore(int key, ImageView image) = 0;
+  // The handle refuses writes and holds while inSnapshot(); the store only
+  // opens and ends the read transaction.
+  virtual bool beginSnapshot() = 0;
+  virtual bool endSnapshot() = 0;
+  virtual bool inSnapshot() const = 0;
 
   virtual bool getByKey(int key, ImageView keyImage, Image record, Memo memo) = 0;
   virtual bool getByPosition(RecPos pos, Image record, Memo memo) = 0;

@@ -138,7 +138,14 @@ class ExportRun {
     std::vector<std::string> row;
     what_.header(row);
     csv::appendRow(chunk, row);
-    // One pass over the whole file: batches of rows per search.
+    // One pass over the whole file: batches of rows per search, all from one
+    // snapshot, so stations saving meanwhile never make a record appear
+    // twice or not at all.
+    engine::Snapshot picture(file.engine());
+    if (!picture.ok()) {
+      why = file.fileName() + ": " + lastError();
+      return false;
+    }
     file.setReadAhead(true);
     if (!file.setStart(what_.key)) {
       why = file.fileName() + ": " + lastError();

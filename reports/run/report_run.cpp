@@ -66,6 +66,7 @@ ReportRun::ReportRun(DataFile& file, Key key, ReportWriter& writer, Band& header
 
 ReportRun::~ReportRun() {
   if (file_.isOpen()) file_.setReadAhead(false);
+  snapshot_.reset();
 }
 
 void ReportRun::status(std::string_view text) {
@@ -114,6 +115,11 @@ bool ReportRun::begin(std::uint8_t& TO_SCREEN) {
 
   if (!commandLine_) progress_ = std::make_unique<FieldWindow>(progressLayout());
   status("");
+  // The count, the records passed over and every record read come from one
+  // picture of the file, so a record a station moves meanwhile is printed
+  // once, as it was.
+  snapshot_ = std::make_unique<engine::Snapshot>(file_.engine());
+  if (!snapshot_->ok()) CHKERR();
   const std::int64_t count = file_.count();
   records_ = static_cast<std::int32_t>(count < 0 ? 0 : count);
   processed_ = 0;
@@ -241,6 +247,7 @@ void ReportRun::finish() {
   }
   writer_.close(device_);
   file_.setReadAhead(false);
+  snapshot_.reset();
   if (commandLine_) {
     commandLine_->failure = writer_.failure();
     commandLine_->failedTarget = writer_.failedTarget();

@@ -5,12 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/record_file.h"
 #include "records/data_file.h"
 #include "reports/writer/band.h"
 #include "reports/writer/report_writer.h"
 
 // The run every report shares: the destination dialog, the progress line,
-// one pass over one file in the order of one key with an optional selection,
+// one pass over one file in the order of one key with an optional selection
+// (the file as it was when the run began: one snapshot from the count to the
+// last record, whatever stations save meanwhile),
 // Ctrl-Esc to abort, and the hand-over of a screen report to the viewer.
 //
 //   ReportRun run(TRACK_FILE, TRA_SUPER_KEY, writer, header, kDateSlot, kTimeSlot, recent);
@@ -99,6 +102,7 @@ class ReportRun {
   std::uint8_t* toScreen_ = nullptr;
   std::string device_;  // REPORT_DEVICE, not cut to its 30 characters
   std::unique_ptr<FieldWindow> progress_;
+  std::unique_ptr<engine::Snapshot> snapshot_;  // from the count to the last record
   std::string shown_;
   std::chrono::steady_clock::time_point nextTick_{};
   std::int32_t records_ = 0, processed_ = 0, printed_ = 0;

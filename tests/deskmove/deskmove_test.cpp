@@ -16,112 +16,11 @@
 #include "platform/error.h"
 #include "records/file_layouts.h"
 #include "tests/deskmove/run_program.h"
+#include "tests/deskmove/site_fixture.h"
 #include "tests/engine/engine_choice.h"
 
 namespace dw::test {
 namespace {
-
-using engine::FileLayout;
-using engine::RecordFile;
-
-// One stored record: its image and memo, as the engine hands them out.
-struct Stored {
-  std::vector<std::uint8_t> image, memo;
-  bool operator==(const Stored&) const = default;
-};
-
-const std::vector<const FileLayout*>& allLayouts() {
-  static const std::vector<const FileLayout*> all{&trcodeLayout(), &trackLayout(), &clientsLayout()};
-  return all;
-}
-
-std::unique_ptr<RecordFile> onDisk(const FileLayout& l, const TempDir& dir) {
-  return std::make_unique<RecordFile>(engine::makeFileStore(l, (dir / l.fileName).string()));
-}
-std::unique_ptr<RecordFile> inDatabase(const FileLayout& l, const std::string& conninfo) {
-  return std::make_unique<RecordFile>(engine::makeDatabaseStore(l, conninfo));
-}
-
-// Every record of a file in the order of its positions.
-std::vector<Stored> contents(RecordFile& f) {
-  std::vector<Stored> out;
-  if (!f.open()) {
-    ADD_FAILURE() << f.layout().label << ": " << errorText();
-    return out;
-  }
-  std::vector<std::pair<engine::RecPos, Stored>> byPos;
-  Stored s{std::vector<std::uint8_t>(f.layout().recordSize), std::vector<std::uint8_t>(f.layout().memoSize)};
-  f.setStart(0);
-  while (f.next(s.image, s.memo)) byPos.emplace_back(f.position(), s);
-  EXPECT_EQ(errorCode(), 33) << errorText();
-  f.close();
-  std::sort(byPos.begin(), byPos.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  for (auto& [pos, rec] : byPos) out.push_back(rec);
-  return out;
-}
-
-// Random records over every byte value a string field can hold, every memo
-// byte, and finite numbers of any size; some records are copies of the one
-// before them with another memo (equal keys, whose order must survive), and
-// some are deleted again (gaps in the positions).
-std::vector<Stored> fill(RecordFile& f, int n, unsigned seed) {
-  const FileLayout& l = f.layout();
-  std::mt19937 rng(seed);
-  EXPECT_TRUE(f.create() && f.open() && f.beginBatch()) << errorText();
-  Stored s{std::vector<std::uint8_t>(l.recordSize), std::vector<std::uint8_t>(l.memoSize)};
-  std::vector<Stored> kept;
-  for (int i = 0; i < n; ++i) {
-    if (i % 4 != 1 || l.memoSize == 0) {
-      for (const engine::FieldDesc& fd : l.fields) {
-        if (fd.kind == engine::FieldKind::Real) {
-          double v = std::ldexp(static_cast<double>(rng()) - 2147483648.0, static_cast<int>(rng() % 80) - 40);
-          std::memcpy(&s.image[fd.offset], &v, sizeof v);
-        } else {
-          for (int b = 0; b < fd.width; ++b) s.image[fd.offset + b] = static_cast<std::uint8_t>(rng());
-        }
-      }
-    }
-    for (auto& b : s.memo) b = static_cast<std::uint8_t>(rng());
-    EXPECT_TRUE(f.add(s.image, s.memo)) << errorText();
-    if (i % 7 == 3) {
-      EXPECT_TRUE(f.remove()) << errorText();
-    } else {
-      kept.push_back(s);
-    }
-  }
-  EXPECT_TRUE(f.commitBatch()) << errorText();
-  f.close();
-  return kept;
-}
-
-struct Site {
-  std::vector<std::vector<Stored>> files;  // in the order of allLayouts()
-};
-
-Site fillDirectory(const TempDir& dir, int n, unsigned seed) {
-  Site site;
-  for (const FileLayout* l : allLayouts()) site.files.push_back(fill(*onDisk(*l, dir), n, seed++));
-  return site;
-}
-
-class DeskmoveTest : public ::testing::Test {
- protected:
-  void SetUp() override { ready_ = engineUsable(db); }
-  bool ready_ = false;
-  EngineChoice db{Engine::Database};  // a schema of its own on the test cluster
-  std::string conninfo() const { return db.conninfo(); }
-
-  Ran move(const std::vector<std::string>& args) { return runProgram(DESKMOVE_PATH, args); }
-
-  void expectDirectoryHolds(const TempDir& dir, const Site& site) {
-    for (std::size_t i = 0; i < allLayouts().size(); ++i)
-      EXPECT_EQ(contents(*onDisk(*allLayouts()[i], dir)), site.files[i]) << allLayouts()[i]->label;
-  }
-  void expectDatabaseHolds(const Site& site) {
-    for (std::size_t i = 0; i < allLayouts().size(); ++i)
-      EXPECT_EQ(contents(*inDatabase(*allLayouts()[i], conninfo())), site.files[i]) << allLayouts()[i]->label;
-  }
-};
 
 TEST_F(DeskmoveTest, RoundTripKeepsEveryRecordAndMemoByteForByteInOrder) {
   if (!ready_) return;
@@ -190,10 +89,67 @@ TEST_F(DeskmoveTest, ATableOfAnotherProgramIsRefusedAndLeftAlone) {
   EXPECT_NE(r.err.find("CLIENTS"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("error 27"), std::string::npos) << r.err;
   EXPECT_EQ(serverText(conninfo(), "SELECT name FROM " + clientsLayout().table), "theirs\t\n");
-  // Checked before anything was written: the files before it are not copied either.
+  // Checked before anything was made: no table of ours appeared beside it.
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(contents(*inDatabase(trcodeLayout(), conninfo())), std::vector<Stored>{});
-  EXPECT_EQ(contents(*inDatabase(trackLayout(), conninfo())), std::vector<Stored>{});
+  EXPECT_EQ(serverText(conninfo(), "SELECT to_regclass('" + trcodeLayout().table + "') IS NULL, to_regclass('" +
+                                       trackLayout().table +
+                                       "') IS NULL, to_regclass('deskwatch_files') IS NULL, "
+                                       "to_regclass('deskwatch_counts') IS NULL"),
+            "t\tt\tt\tt\t\n");
+}
+
+TEST_F(DeskmoveTest, ReplacingNumbersThePositionsAfreshFromOne) {
+  if (!ready_) return;
+  TempDir first, second, back;
+  fillDirectory(first, 40, 1);
+  ASSERT_EQ(move({"--into-database", conninfo(), first.str()}).exitCode, 0);
+  const Site fresh = fillDirectory(second, 30, 100);
+  ASSERT_EQ(move({"--replace", "--into-database", conninfo(), second.str()}).exitCode, 0);
+  const std::string n = std::to_string(fresh.files[1].size());
+  EXPECT_EQ(serverText(conninfo(), "SELECT min(pos), max(pos), count(*) FROM " + trackLayout().table),
+            "1\t" + n + "\t" + n + "\t\n");
+  // Into files that held records: the same.
+  fillDirectory(back, 50, 9);
+  ASSERT_EQ(move({"--replace", "--from-database", conninfo(), back.str()}).exitCode, 0);
+  auto track = onDisk(trackLayout(), back);
+  ASSERT_TRUE(track->open());
+  std::vector<std::uint8_t> image(trackLayout().recordSize);
+  track->setStart(0);
+  engine::RecPos highest = 0;
+  while (track->next(image, {})) highest = std::max(highest, track->position());
+  EXPECT_EQ(highest, static_cast<engine::RecPos>(fresh.files[1].size()));
+  EXPECT_EQ(track->count(), highest);
+}
+
+TEST_F(DeskmoveTest, ADestinationThatStationsAreUsingIsRefusedAndLeftAlone) {
+  if (!ready_) return;
+  TempDir site, used;
+  const Site old = fillDirectory(used, 10, 5);
+  const Site fresh = fillDirectory(site, 12, 50);
+  ASSERT_EQ(move({"--into-database", conninfo(), site.str()}).exitCode, 0);
+
+  {
+    // A station with a data file of the folder open.
+    auto station = onDisk(clientsLayout(), used);
+    ASSERT_TRUE(station->open()) << errorText();
+    Ran r = move({"--replace", "--from-database", conninfo(), used.str()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("stations are using"), std::string::npos) << r.err;
+  }
+  expectDirectoryHolds(used, old);
+
+  {
+    // A station on the database.
+    auto station = inDatabase(trackLayout(), conninfo());
+    ASSERT_TRUE(station->open()) << errorText();
+    Ran r = move({"--replace", "--into-database", conninfo(), used.str()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("stations are using the database"), std::string::npos) << r.err;
+  }
+  expectDatabaseHolds(fresh);
+  // The station gone, the same moves go ahead.
+  EXPECT_EQ(move({"--replace", "--from-database", conninfo(), used.str()}).exitCode, 0);
+  expectDirectoryHolds(used, fresh);
 }
 
 TEST_F(DeskmoveTest, AMissingSourceFileStopsBeforeAnythingIsCopied) {
@@ -242,6 +198,23 @@ TEST(DeskmoveCommandLine, WrongOptionsAreUsageErrors) {
     EXPECT_NE(r.err.find("Usage: deskmove"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
+}
+
+TEST(DeskmoveCommandLine, AMalformedConnectionStringIsToldAsSuch) {
+  TempDir from;
+  for (const char* conninfo : {"host=localhost port", "hostx=localhost dbname=desk", "postgresql://[::1/desk",
+                               "dbname='desk", "host=127.0.0.1 port=five", "dbname=desk sslmode=always"}) {
+    Ran r = runProgram(DESKMOVE_PATH, {"--into-database", conninfo, from.str()});
+    EXPECT_EQ(r.exitCode, 2) << conninfo;
+    EXPECT_NE(r.err.find("the connection string is malformed"), std::string::npos) << conninfo << ": " << r.err;
+    EXPECT_EQ(r.err.find("NOT REACHED"), std::string::npos) << r.err;
+  }
+}
+
+TEST(DeskmoveCommandLine, VersionIsShown) {
+  Ran r = runProgram(DESKMOVE_PATH, {"--version"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "deskmove " DESK_VERSION "\n");
 }
 
 TEST(DeskmoveCommandLine, AnEmptyConnectionStringNeedsTheSetting) {

@@ -1,41 +1,36 @@
 #pragma once
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/engine/record_file.h"
+#include "tools/deskmove/destination.h"
 
-// Copying data files from one engine to the other: each file's records, in
-// the order of their positions, with their memos, byte for byte.
+// Moving a site: the data files of one engine copied to the other, every
+// record with its memo byte for byte.
 //
-// The engines give every added record the next position, and neither can add
-// one at a position of the caller's choosing, so the copies are numbered
-// 1, 2, 3, ... in the order of the original positions: the order of records
-// with equal key values (which follows the positions) is kept, and the gaps
-// that deleted records left are closed.
+// Each source file is read from one snapshot (record_file.h), so a site in
+// use can be copied (an online backup): the copy holds each file as it was
+// when the move began, whatever stations save meanwhile. The copies are
+// numbered 1, 2, 3, ... in the order of the original positions, also when
+// they replace a file: the order of records with equal key values (which
+// follows the positions) is kept, and the gaps that deleted records left are
+// closed.
+//
+// The destination is written whole or not at all (destination.h): every
+// source and destination file is looked at before anything is made, each
+// file is checked (record count and content) before the site is put in
+// place, and a failure leaves the destination as it was.
 namespace dw::move {
-
-// One data file on each side.
-struct FilePair {
-  std::string label;  // "TRACK"
-  std::unique_ptr<engine::RecordFile> source;
-  std::unique_ptr<engine::RecordFile> destination;
-};
 
 struct MoveReport {
   bool ok = false;
-  std::string problem;  // what failed, naming the file; empty when ok
-  std::vector<std::string> lines;  // one line per file copied
+  std::string problem;             // what failed, naming the file; empty when ok
+  std::vector<std::string> lines;  // notes, then one line per file copied
 };
 
-// Opens every source and destination (creating missing destinations),
-// refuses non-empty destinations unless `replace`, before anything is
-// written; then copies file after file, each in one transaction of the
-// destination that is committed only when the copy's record count and the
-// content of its records and memos match the source. A failure leaves the
-// file being copied as it was (files copied before it stay copied).
-MoveReport moveFiles(std::vector<FilePair>& files, bool replace);
+// The source files, in the order they are copied.
+MoveReport moveSite(std::vector<std::unique_ptr<engine::RecordFile>>& sources, Destination& destination,
+                    bool replace);
 
 }  // namespace dw::move

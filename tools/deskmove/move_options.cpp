@@ -8,7 +8,7 @@ namespace dw::move {
 const char* const kMoveUsage =
     "Usage: deskmove [--replace] --into-database CONNINFO [DIRECTORY]\n"
     "       deskmove [--replace] --from-database CONNINFO [DIRECTORY]\n"
-    "       deskmove --help\n";
+    "       deskmove --help | --version\n";
 
 const char* const kMoveHelp =
     "Copies the three data files (TRCODE, TRACK, CLIENTS) between a directory\n"
@@ -22,17 +22,23 @@ const char* const kMoveHelp =
     "                            records; without it they are left alone and\n"
     "                            nothing is copied\n"
     "  --help                    show this text and exit\n"
+    "  --version                 show the version and exit\n"
     "\n"
     "CONNINFO is a libpq connection string, as in DESK_DATABASE, for example\n"
     "\"host=deskserver dbname=desk user=desk\" or \"postgresql://deskserver/desk\";\n"
     "\"\" stands for the DESK_DATABASE setting. Missing destination files or\n"
-    "tables are created. Each file is copied in one transaction and checked\n"
-    "(record count and the content of every record and memo) before it is\n"
-    "committed. Records keep their order; positions are numbered afresh\n"
-    "from 1. Run it while no station uses the data.\n"
+    "tables are created. The source is read from one snapshot of each file,\n"
+    "so a site in use can be copied (an online backup). The destination is\n"
+    "written whole or not at all: each file is checked (record count and the\n"
+    "content of every record and memo), and then the three are put in place\n"
+    "together (one transaction in a database; in a directory, new files\n"
+    "under temporary names renamed into place, and a move cut off there is\n"
+    "undone by the next deskmove or program that opens the files). A\n"
+    "destination that stations are using is refused. Records keep their\n"
+    "order; positions are numbered afresh from 1, also with --replace.\n"
     "\n"
-    "Exit status: 0 copied, 1 an error (nothing of the file that failed was\n"
-    "written), 2 wrong options.\n";
+    "Exit status: 0 copied, 1 an error (the destination is left as it was),\n"
+    "2 wrong options.\n";
 
 std::string parseMoveOptions(const std::vector<std::string>& args, MoveOptions& opt) {
   std::optional<std::string> directory;
@@ -47,6 +53,9 @@ std::string parseMoveOptions(const std::vector<std::string>& args, MoveOptions& 
     if (name == "--help" || name == "-h") {
       if (value) return "option '--help' takes no value";
       opt.help = true;
+    } else if (name == "--version") {
+      if (value) return "option '--version' takes no value";
+      opt.version = true;
     } else if (name == "--replace") {
       if (value) return "option '--replace' takes no value";
       opt.replace = true;
@@ -66,7 +75,7 @@ std::string parseMoveOptions(const std::vector<std::string>& args, MoveOptions& 
       directory = std::string(arg);
     }
   }
-  if (opt.help) return {};
+  if (opt.help || opt.version) return {};
   if (opt.direction == Direction::None) return "give --into-database or --from-database";
   if (directory) opt.directory = *directory;
   return {};

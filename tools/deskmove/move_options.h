@@ -13,6 +13,7 @@ struct MoveOptions {
   std::string directory = ".";   // the folder of the data files
   bool replace = false;          // empty non-empty destinations first
   bool help = false;
+  bool version = false;
 };
 
 // Parses the arguments after the program name. Returns an empty string, or

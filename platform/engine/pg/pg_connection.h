@@ -111,6 +111,10 @@ class Connection {
   // engine's measure of work done.
   std::int64_t work() const { return work_; }
 
+  // The libpq connection itself, for a bulk load through COPY (a tool's own
+  // transaction on this connection); null when not connected.
+  PGconn* native() { return conn_; }
+
  private:
   static std::int64_t waitLimitMs();
   PGresult* waitingExec(const std::string& name, const Params& params, const std::vector<const char*>& values);

@@ -1,6 +1,8 @@
 #include "platform/engine/pg/pg_record_store.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,6 +16,7 @@
 #include "platform/engine/pg/pg_schema.h"
 #include "platform/engine/read_ahead_run.h"
 #include "platform/engine/read_ahead_sizes.h"
+#include "platform/engine/settings.h"
 #include "platform/error.h"
 
 namespace dw::engine::pg {
@@ -90,6 +93,7 @@ class Store final : public RecordStore {
     if (!conn_.connect()) return false;
     int check = checkSchema(conn_, layout_);
     if (check == 0) check = prepareCounting();
+    if (check == 0 && !announce()) check = -1;
     if (check != 0) {
       if (check > 0) setError(check);
       const int code = errorCode();
@@ -136,7 +140,7 @@ class Store final : public RecordStore {
 
   void close() override {
     conn_.disconnect();  // an unfinished transaction ends with the session
-    open_ = held_ = batch_ = false;
+    open_ = held_ = batch_ = snapshot_ = false;
     current_ = 0;
     gap_ = Gap{};
     readAhead_ = false;
@@ -247,6 +251,46 @@ class Store final : public RecordStore {
   }
   bool readAhead() const override { return readAhead_; }
 
+  // The snapshot is taken by the first statement after BEGIN, sent with it.
+  bool beginSnapshot() override {
+    if (!ready()) return false;
+    if (held_ || batch_ || snapshot_) {
+      setError(5);
+      return false;
+    }
+    ahead_.drop();
+    if (!conn_.command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SELECT 1", Doing::Read)) {
+      keepingError([&] {
+        if (!conn_.broken()) conn_.command("ROLLBACK", Doing::Read);
+      });
+      return false;
+    }
+    snapshot_ = true;
+    clearError();
+    return true;
+  }
+
+  bool endSnapshot() override {
+    ahead_.drop();
+    if (!open_ || !snapshot_) {
+      clearError();
+      return true;
+    }
+    snapshot_ = false;
+    if (conn_.broken()) {
+      setError(14, "DATABASE CONNECTION LOST");
+      return false;
+    }
+    if (!conn_.command("COMMIT", Doing::Read)) {
+      keepingError([&] { conn_.command("ROLLBACK", Doing::Read); });
+      return false;
+    }
+    clearError();
+    return true;
+  }
+
+  bool inSnapshot() const override { return snapshot_; }
+
   std::int64_t countBefore(int key, ImageView image) override {
     if (!requireKey(key) || !requireImage(image.size()) || !ready()) return -1;
     std::vector<KeyValue> values;
@@ -267,7 +311,7 @@ class Store final : public RecordStore {
     // the file, and must never count a million rows to answer (nor compile
     // itself for that cost). Inside a hold or batch a savepoint ends the
     // settings.
-    const bool inTransaction = held_ || batch_;
+    const bool inTransaction = held_ || batch_ || snapshot_;
     if (!conn_.command(std::string(inTransaction ? "SAVEPOINT desk_count" : "BEGIN READ ONLY") +
                            "; SET LOCAL enable_seqscan = off; SET LOCAL enable_bitmapscan = off; SET LOCAL jit = off",
                        Doing::Read)) {
@@ -541,6 +585,7 @@ class Store final : public RecordStore {
   bool open_ = false;
   bool held_ = false;
   bool batch_ = false;
+  bool snapshot_ = false;  // a REPEATABLE READ READ ONLY transaction kept across reads
   RecPos current_ = 0;
   Gap gap_;
 
@@ -562,6 +607,14 @@ class Store final : public RecordStore {
   template <class R>
   R failed(R value) {
     if (conn_.broken() && (held_ || batch_)) keepingError([&] { held_ = batch_ = false; });
+    // A failed statement ends the server's transaction, and with it the
+    // snapshot: later reads must not pass for the same picture.
+    if (snapshot_) {
+      snapshot_ = false;
+      keepingError([&] {
+        if (!conn_.broken()) conn_.command("ROLLBACK", Doing::Read);
+      });
+    }
     return value;
   }
 
@@ -584,12 +637,29 @@ class Store final : public RecordStore {
       return false;
     }
     if (!conn_.broken()) return true;
-    if (held_ || batch_) {
-      held_ = batch_ = false;
+    if (held_ || batch_ || snapshot_) {
+      held_ = batch_ = snapshot_ = false;
       setError(14, "DATABASE CONNECTION LOST");
       return false;
     }
-    return conn_.connect();
+    return conn_.connect() && announce();
+  }
+
+  // The station's shared lock (pg_schema.h), taken on every connection: a
+  // mover replacing the site holds it for its transaction, and opening
+  // waits for that up to the wait limit (then 32).
+  bool announce() {
+    const auto giveUp = std::chrono::steady_clock::now() + waitLimit();
+    for (;;) {
+      Result r = conn_.run(kStationLockSql, Params(), Doing::Open, Sent::Once);
+      if (!r.ok()) return false;
+      if (r.text(0, 0) == "t") return true;
+      if (std::chrono::steady_clock::now() >= giveUp) {
+        setError(32);
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
   bool requireKey(int key) {
     if (!open_) {

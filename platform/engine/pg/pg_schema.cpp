@@ -134,21 +134,21 @@ int checkSchema(Connection& c, const FileLayout& l) {
     std::string options = "0";
     for (std::size_t j = 0; j < fields.size(); ++j) options += " 0";
     auto it = have.find(indexName(l, i));
-    if (it == have.end() || it->second != "true " + columnNumbers(l, fields, number) + " " + options) { fprintf(stderr, "IDX [%s] have [%s] want [%s]\n", indexName(l, i).c_str(), it == have.end() ? "-" : it->second.c_str(), ("true " + columnNumbers(l, fields, number) + " " + options).c_str()); return 46; }
+    if (it == have.end() || it->second != "true " + columnNumbers(l, fields, number) + " " + options) return 46;
   }
   return 0;
 }
 
-bool createTable(Connection& c, const FileLayout& l) {
-  if (!c.command("BEGIN", Doing::Write)) return false;
-  auto fail = [&] { return c.rollbackKeepingError(); };
+bool createTable(Connection& c, const FileLayout& l, bool inTransaction) {
+  if (!inTransaction && !c.command("BEGIN", Doing::Write)) return false;
+  auto fail = [&] { return inTransaction ? false : c.rollbackKeepingError(); };
   if (!c.command(kCreateLock, Doing::Write)) return fail();
   Result exists = c.run("SELECT to_regclass($1::text) IS NOT NULL", text(quoted(l.table)), Doing::Write, Sent::Once);
   if (!exists.ok()) return fail();
   if (exists.text(0, 0) == "t") {
     // Made meanwhile by another station, or a table that is not ours: left
     // alone either way, and nothing is added beside it (opening tells which).
-    if (!c.command("COMMIT", Doing::Write)) return fail();
+    if (!inTransaction && !c.command("COMMIT", Doing::Write)) return fail();
     clearError();
     return true;
   }
@@ -167,7 +167,7 @@ bool createTable(Connection& c, const FileLayout& l) {
                    mark, Doing::Write, Sent::Once);
   if (!r.ok()) return fail();
   if (!installCounting(c, l, true)) return fail();
-  if (!c.command("COMMIT", Doing::Write)) return fail();
+  if (!inTransaction && !c.command("COMMIT", Doing::Write)) return fail();
   clearError();
   return true;
 }

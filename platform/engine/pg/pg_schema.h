@@ -22,6 +22,15 @@ namespace dw::engine::pg {
 inline constexpr const char* kIdentityTable = "deskwatch_files";
 inline constexpr const char* kFormatMark = "Deskwatch record table 1";
 
+// Stations announce themselves to a mover by a shared advisory lock of the
+// schema, held by each connection that has a data file open; a mover that
+// replaces the site takes it exclusively for its transaction, without
+// waiting (true/false in one row).
+inline constexpr const char* kStationLockSql =
+    "SELECT pg_try_advisory_lock_shared(hashtext('deskwatch site'), hashtext(current_schema()))";
+inline constexpr const char* kMoverLockSql =
+    "SELECT pg_try_advisory_xact_lock(hashtext('deskwatch site'), hashtext(current_schema()))";
+
 std::string quoted(std::string_view name);  // a column or table name as SQL
 std::string sqlType(const FieldDesc& f);    // its column type, with a cast prefix "::float8"/"::bytea"
 std::vector<std::pair<std::string, std::string>> indexSql(const FileLayout& layout);  // (name, CREATE INDEX)
@@ -34,7 +43,9 @@ int checkSchema(Connection& c, const FileLayout& layout);
 
 // Creates the table with its indexes and identity, in one transaction and
 // never over an existing table (one made meanwhile is left alone).
-bool createTable(Connection& c, const FileLayout& layout);
+// `inTransaction`: the caller already holds an open transaction, which the
+// table becomes part of.
+bool createTable(Connection& c, const FileLayout& layout, bool inTransaction = false);
 
 // Drops and recreates the file's indexes (only those on our table).
 // `inTransaction`: the caller already holds an open transaction.

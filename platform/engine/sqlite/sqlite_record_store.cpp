@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,6 +21,8 @@
 #include "platform/engine/sqlite/file_header.h"
 #include "platform/engine/sqlite/read_ahead.h"
 #include "platform/engine/sqlite/schema.h"
+#include "platform/engine/settings.h"
+#include "platform/engine/sqlite/site_move.h"
 #include "platform/engine/sqlite/sqlite_glue.h"
 #include "platform/error.h"
 #include "platform/textfile.h"
@@ -88,9 +93,11 @@ class Store final : public RecordStore {
   std::string path_;
   std::string fullColumns;
   sqlite3* db = nullptr;
+  int stationLock = -1;  // the shared lock that tells a mover the folder is in use
   BusyWait busy;
   bool held_ = false;
   bool batch = false;
+  bool snapshot_ = false;  // a read transaction kept across reads
   RecPos current = 0;
   Gap gap;
   bool readAhead_ = false;
@@ -102,7 +109,50 @@ class Store final : public RecordStore {
 
   // ---- connection
 
+  // A station's shared lock on the folder of its data file, kept while the
+  // file is open. A mover replacing the site holds it exclusively while it
+  // puts the new files in place: opening waits for that, up to the wait
+  // limit (then 32), rather than use a file being replaced. The
+  // lock is on the folder, not the file: closing a descriptor of the file
+  // itself would drop SQLite's own locks on it. 0, or the code (set).
+  int lockAsStation() {
+    const int fd = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;  // no folder: opening the file tells why
+    // A mover holds it only while it puts the new files in place: moments.
+    const auto giveUp = std::chrono::steady_clock::now() + waitLimit();
+    while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK) {
+        // A file system without such locks: nothing to announce with.
+        ::close(fd);
+        return 0;
+      }
+      if (std::chrono::steady_clock::now() >= giveUp) {
+        ::close(fd);
+        setError(32);
+        return 32;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    stationLock = fd;
+    return 0;
+  }
+  void unlockAsStation() {
+    if (stationLock >= 0) ::close(stationLock);
+    stationLock = -1;
+  }
+
   int connect(sqlite3** out, bool needIndexes) {
+    int code = 0;
+    if (out == &db && (code = lockAsStation()) != 0) return code;
+    // A move into this folder that was cut off is undone first: the folder
+    // then holds the site as it was before that move, never half of each.
+    code = undoInterruptedMove(folderOf(path_));
+    if (code == 0) code = connectLocked(out, needIndexes);
+    if (code != 0 && out == &db) unlockAsStation();
+    return code;
+  }
+
+  int connectLocked(sqlite3** out, bool needIndexes) {
     int code = checkFileHeader(path_);
     if (code != 0) {
       setError(code);
@@ -172,11 +222,12 @@ class Store final : public RecordStore {
     for (auto& [sql, st] : statements) sqlite3_finalize(st);
     statements.clear();
     if (db) {
-      if (held_ || batch) execSql(db, "ROLLBACK");
+      if (held_ || batch || snapshot_) execSql(db, "ROLLBACK");
       sqlite3_close_v2(db);
       db = nullptr;
     }
-    held_ = batch = false;
+    unlockAsStation();
+    held_ = batch = snapshot_ = false;
     current = 0;
     gap = Gap{};
     readAhead_ = false;
@@ -478,7 +529,7 @@ class Store final : public RecordStore {
     const auto& kf = keyFields(gap.key);
     const int want = ahead.beginFill(static_cast<std::size_t>(layout_.recordSize), kf.size());
     if (searches == 0) return true;
-    const bool ownTransaction = !held_ && !batch;
+    const bool ownTransaction = !held_ && !batch && !snapshot_;
     int rc = ownTransaction ? execSql(db, "BEGIN") : SQLITE_OK;
     bool badRow = false;
     for (int i = 0; i < searches && rc == SQLITE_OK && !badRow && static_cast<int>(ahead.rows()) < want && !ahead.full();
@@ -555,7 +606,7 @@ class Store final : public RecordStore {
       setSqliteError(db, rc, Doing::Read);
       return -1;
     }
-    const bool ownTransaction = !held_ && !batch;
+    const bool ownTransaction = !held_ && !batch && !snapshot_;
     rc = ownTransaction ? execSql(db, "BEGIN") : SQLITE_OK;
     std::int64_t counts[2] = {0, 0};
     sqlite3_stmt* const queries[2] = {total, atOrAfter};
@@ -849,6 +900,7 @@ class Store final : public RecordStore {
       setError(51);
       return false;
     }
+    if (undoInterruptedMove(folderOf(path_)) != 0) return false;
     struct stat st {};
     if (::stat(path_.c_str(), &st) == 0) {
       clearError();
@@ -1004,6 +1056,45 @@ class Store final : public RecordStore {
   }
 
   bool readAhead() const override { return readAhead_; }
+
+  // The read transaction starts with its first read, not with BEGIN: the
+  // read in the same call fixes the moment here.
+  bool beginSnapshot() override {
+    if (!requireOpen()) return false;
+    if (held_ || batch || snapshot_) {
+      setError(5);
+      return false;
+    }
+    ahead.drop();
+    const int rc = execSql(db, ("BEGIN; SELECT 1 FROM " + layout_.table + " LIMIT 1").c_str());
+    if (rc != SQLITE_OK) {
+      setSqliteError(db, rc, Doing::Read);
+      if (!sqlite3_get_autocommit(db)) execSql(db, "ROLLBACK");
+      return false;
+    }
+    snapshot_ = true;
+    clearError();
+    return true;
+  }
+
+  bool endSnapshot() override {
+    ahead.drop();
+    if (!db || !snapshot_) {
+      clearError();
+      return true;
+    }
+    snapshot_ = false;
+    const int rc = execSql(db, "COMMIT");
+    if (rc != SQLITE_OK) {
+      setSqliteError(db, rc, Doing::Read);
+      execSql(db, "ROLLBACK");
+      return false;
+    }
+    clearError();
+    return true;
+  }
+
+  bool inSnapshot() const override { return snapshot_; }
 
   bool getByKey(int key, ImageView keyImage, Image record, Memo memo) override {
     if (!requireKey(key) || !requireImage(keyImage.size()) || !requireImage(record.size()))
