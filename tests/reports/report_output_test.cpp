@@ -62,13 +62,16 @@ class ReportOutputTest : public ReportTest {
 
 TEST_F(ReportOutputTest, AFailedWriteIsToldAtTheEndWithTheFileAndWhy) {
   addSome(30);
-  // Room for the first page only: the run still completes, then says so.
+  // Room for the first page only: the run still completes, then says so;
+  // the file keeps what it held before.
+  writeFile("OUT.TXT", "the older report");
   OutputFile::setWriteCall(writeUntilFull);
   fillDiskAfter(3000);
   chooseDisk("OUT.TXT");
   backend.later({' '});
   runDate();
-  EXPECT_EQ(readFile("OUT.TXT").size(), 3000u);
+  EXPECT_EQ(readFile("OUT.TXT"), "the older report");
+  EXPECT_EQ(filesStarting(".OUT.TXT").size(), 0u);
   ASSERT_FALSE(backend.atKeyWait.empty());
   const std::string line = rowText(backend.atKeyWait.back(), 25);
   EXPECT_NE(line.find("Report to OUT.TXT incomplete: DISK FULL."), std::string::npos) << line;
