@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,6 +28,28 @@ constexpr std::size_t kBufferSize = 1 << 20;
 constexpr auto kAppendLockWait = std::chrono::seconds(60);
 
 OutputFile::WriteCall g_write = nullptr;
+
+// The replacement being written, for the signal handler: a fixed buffer,
+// since the handler may only make async-signal-safe calls.
+char g_unfinished[4096];
+volatile sig_atomic_t g_hasUnfinished = 0;
+
+void noteUnfinished(const std::string& name) {
+  g_hasUnfinished = 0;
+  if (name.size() >= sizeof g_unfinished) return;
+  std::memcpy(g_unfinished, name.c_str(), name.size() + 1);
+  g_hasUnfinished = 1;
+}
+
+void forgetUnfinished(const std::string& name) {
+  if (g_hasUnfinished && name == g_unfinished) g_hasUnfinished = 0;
+}
+
+void removeUnfinishedAndDie(int sig) {
+  if (g_hasUnfinished) ::unlink(g_unfinished);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
 
 ssize_t callWrite(int fd, const void* data, std::size_t size) {
   return g_write ? g_write(fd, data, size) : ::write(fd, data, size);
@@ -79,10 +103,18 @@ std::string outputFailureSentence(const std::string& failure) {
 
 void OutputFile::setWriteCall(WriteCall call) { g_write = call; }
 
+void removeUnfinishedOutputOnSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = removeUnfinishedAndDie;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
+
 OutputFile::~OutputFile() { abandon(); }
 
 bool OutputFile::open(const std::string& path, const OutputOpen& how) {
   abandon();
+  undoable_ = false;
   failure_.clear();
   buffer_.clear();
   refuseDatabases_ = how.refuseDatabases;
@@ -144,6 +176,7 @@ bool OutputFile::openReplacement(const std::string& target, const struct stat& o
   undoable_ = true;
   temporary_ = name;
   target_ = target;
+  noteUnfinished(name);
   buffer_.reserve(kBufferSize);
   return true;
 }
@@ -263,6 +296,7 @@ void OutputFile::finish(bool keep) {
     // A file system may report a full disk only when the data reach it.
     if (::close(fd_) != 0 && errno != EINTR && keep) fail(errno);
     if (!temporary_.empty()) {
+      forgetUnfinished(temporary_);
       if (keep && !failed() && refuseDatabases_ && holdsDatabase(target_)) failure_ = "A DATABASE";
       if (keep && !failed() && ::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
       if (!keep || failed()) ::unlink(temporary_.c_str());

@@ -91,6 +91,12 @@ class OutputFile {
   std::string failure_;
 };
 
+// Makes SIGINT, SIGTERM and SIGHUP remove the replacement being written
+// before they end the program (the named file is untouched either way), so
+// that a run stopped from outside leaves no temporary file. For programs
+// that have no handlers of their own for these signals (the command line).
+void removeUnfinishedOutputOnSignals();
+
 // The text for a failed write's errno as the user reads it ("DISK FULL").
 std::string writeFailureText(int err);
 

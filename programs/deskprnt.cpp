@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/output_file.h"
 #include "reports/cli/command_line_report.h"
 #include "reports/deskprnt.h"
 #include "reports/export/csv_export.h"
@@ -117,6 +118,7 @@ int main(int argc, char** argv) {
     std::fputs("deskprnt " DESK_VERSION "\n", stdout);
     return 0;
   }
+  dw::removeUnfinishedOutputOnSignals();
   if (opt.report) return dw::runCommandLineReport(*opt.report, opt.output.value_or("-"));
   return dw::runCsvExport(*opt.exportFile, opt.output.value_or("-"), dw::ExportOptions{opt.rawText});
 }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -162,6 +164,36 @@ TEST(CommandLineOutput, ARunThatFailsHalfWayLeavesTheOlderFile) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_FALSE(fs::exists(dir / "ERROR.LOG"));  // told to the caller, not logged
   EXPECT_TRUE(leftovers(dir.path()).empty());
+}
+
+// Stopped from outside at different moments: the file is the whole new
+// export or the older one, and no temporary file stays behind.
+TEST(CommandLineOutput, AStoppedRunLeavesTheOlderFileOrTheWholeNewOne) {
+  test::TempDir dir;
+  writeManyAssignments(dir.path(), 3000);
+  test::writeClientsFile(dir.path(), {});
+  test::writeTrcodeFile(dir.path(), {});
+  ASSERT_EQ(test::runCommand(DESKPRNT_PATH, {"--export", "track", "--output", "whole.csv"}, dir.path()).exitCode, 0);
+  const std::string whole = test::readFile(dir / "whole.csv");
+  const std::string older = "older\r\n";
+  int stopped = 0;
+  for (int delayMs : {2, 10, 20, 35, 50, 80}) {
+    test::writeFile(dir / "out.csv", older);
+    const pid_t p = spawn(dir.path(), {"--export", "track", "--output", "out.csv"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    ::kill(p, delayMs % 20 == 0 ? SIGINT : SIGTERM);
+    const int code = waitFor(p);
+    const std::string got = test::readFile(dir / "out.csv");
+    if (code == 0) {
+      EXPECT_EQ(got, whole) << delayMs << " ms";
+    } else {
+      ++stopped;
+      EXPECT_GT(code, 128) << delayMs << " ms";
+      EXPECT_EQ(got, older) << delayMs << " ms";
+    }
+    EXPECT_TRUE(leftovers(dir.path()).empty()) << delayMs << " ms";
+  }
+  EXPECT_GT(stopped, 0);
 }
 
 TEST(CommandLineOutput, ReplacingKeepsTheModeAndWritesThroughALink) {
