@@ -142,7 +142,10 @@ bool OutputFile::open(const std::string& path, const OutputOpen& how) {
     }
     if (openReplacement(target, st, true)) return true;
     // A folder that takes no new file may still let the file itself be written.
-    if (errno == EACCES || errno == EPERM || errno == ENAMETOOLONG) return openInPlace(path, how);
+    if (errno == EACCES || errno == EPERM || errno == ENAMETOOLONG) {
+      failure_.clear();
+      return openInPlace(path, how);
+    }
     return false;
   }
   if (errno != ENOENT) return openInPlace(path, how);  // says why
@@ -154,10 +157,14 @@ bool OutputFile::open(const std::string& path, const OutputOpen& how) {
 bool OutputFile::openReplacement(const std::string& target, const struct stat& old, bool exists) {
   std::string name, why;
   const std::string folder = folderOf(target);
-  const int fd = openUniqueFile((folder == "." ? std::string() : folder + "/") + "." + baseOf(target) + ".", ".tmp",
-                                name, &why);
+  // ".NAME.123456.tmp", the name cut so that the whole stays a legal name.
+  const int fd = openUniqueFile((folder == "." ? std::string() : folder + "/") + "." + baseOf(target).substr(0, 200) +
+                                    ".",
+                                ".tmp", name, &why);
   if (fd < 0) {
+    const int err = errno;
     failure_ = why;
+    errno = err;  // the caller decides by it whether to write in place
     return false;
   }
   if (exists) {

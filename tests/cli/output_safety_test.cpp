@@ -214,6 +214,20 @@ TEST(CommandLineOutput, ReplacingKeepsTheModeAndWritesThroughALink) {
   ASSERT_EQ(::stat((dir / "reports/codes.csv").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0604u);
   EXPECT_TRUE(leftovers(dir / "reports").empty());
+
+  // A file with a second name is written in place, so both names show it;
+  // a name as long as names go still gets its replacement beside it.
+  fs::create_hard_link(dir / "reports/codes.csv", dir / "second-name.csv");
+  test::writeFile(dir / "reports/codes.csv", "old again");
+  ASSERT_EQ(test::runCommand(DESKPRNT_PATH, {"--export", "trcodes", "--output", "latest.csv"}, dir.path()).exitCode, 0);
+  EXPECT_EQ(test::readFile(dir / "second-name.csv"), "TRCODE,TRDESCRIBE\r\n");
+  const std::string longName(250, 'n');
+  test::writeFile(dir / longName, "old");
+  const test::RunResult longRun =
+      test::runCommand(DESKPRNT_PATH, {"--export", "trcodes", "--output", longName}, dir.path());
+  ASSERT_EQ(longRun.exitCode, 0) << longRun.err;
+  EXPECT_EQ(test::readFile(dir / longName), "TRCODE,TRDESCRIBE\r\n");
+  EXPECT_TRUE(leftovers(dir.path()).empty());
 }
 
 TEST(CommandLineOutput, PipesAndFifosAreTakenAndAFifoWithoutAReaderIsSaidSo) {
