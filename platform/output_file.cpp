@@ -257,10 +257,6 @@ void OutputFile::fail(int err) {
   if (failure_.empty()) failure_ = writeFailureText(err);
 }
 
-void OutputFile::failWith(const std::string& why) {
-  if (failure_.empty()) failure_ = why;
-}
-
 void OutputFile::write(std::string_view bytes) {
   if (fd_ < 0 || failed()) return;
   if (buffer_.size() + bytes.size() > kBufferSize) flush();

@@ -56,9 +56,6 @@ class OutputFile {
   bool close();
   // Closes without finishing: a replacement is removed, an append cut back.
   void abandon();
-  // Records a failure found outside the output (a data file that cannot be
-  // read): close() then keeps the older file.
-  void failWith(const std::string& why);
 
   bool failed() const { return !failure_.empty(); }
   // Why the output is incomplete ("DISK FULL"), or "" when nothing failed.

@@ -130,8 +130,7 @@ class ExportRun {
     }
     std::string subject = output_, why;
     if (!copyRecords(subject, why)) {
-      out_.failWith(why);
-      out_.close();
+      out_.abandon();
       return fail(subject, why);
     }
     if (!out_.close()) return fail(output_, outputFailureSentence(out_.failure()));

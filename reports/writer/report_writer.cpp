@@ -144,17 +144,6 @@ void ReportWriter::close(std::string_view device) {
   closeRaw();
 }
 
-void ReportWriter::abandon(const std::string& why) {
-  if (!isOpen()) return;
-  if (undoOnShutdown_) cancelShutdown(undoOnShutdown_);
-  undoOnShutdown_ = 0;
-  out_.abandon();
-  if (failure_.empty()) {
-    failure_ = why;
-    failedTarget_ = target_;
-  }
-}
-
 void ReportWriter::closeRaw() {
   if (!isOpen()) return;
   if (undoOnShutdown_) cancelShutdown(undoOnShutdown_);

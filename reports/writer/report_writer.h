@@ -61,10 +61,6 @@ class ReportWriter {
   void close(std::string_view device);
   // Closes without a footer.
   void closeRaw();
-  // Closes leaving the destination as it was before the output (a file
-  // replaced or appended to; what went to a device or pipe stays sent), with
-  // `why` as the failure.
-  void abandon(const std::string& why);
 
   // Why the output is incomplete: the first write that failed since the
   // last start() ("DISK FULL"), or a destination that could not be opened
