@@ -80,6 +80,16 @@ TEST_F(ReportOutputTest, AFailedWriteIsToldAtTheEndWithTheFileAndWhy) {
   EXPECT_EQ(backend.beepsHeard.back(), (Beep{150, 16}));
   EXPECT_EQ(REPORT_STATUS, 0);
 
+  // The same for a report added to a file: what was there stays, alone.
+  writeFile("LOG.TXT", "older reports");
+  fillDiskAfter(3000);
+  backend.atKeyWait.clear();
+  chooseDisk("+LOG.TXT");
+  backend.later({' '});
+  runDate();
+  EXPECT_EQ(readFile("LOG.TXT"), "older reports");
+  EXPECT_TRUE(shownAtAWait(25, "Report to LOG.TXT incomplete: DISK FULL.")) << rowText(backend.atKeyWait.back(), 25);
+
   // Room enough: nothing is said.
   fillDiskAfter(1 << 24);
   backend.atKeyWait.clear();
