@@ -119,6 +119,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   dw::removeUnfinishedOutputOnSignals();
-  if (opt.report) return dw::runCommandLineReport(*opt.report, opt.output.value_or("-"));
-  return dw::runCsvExport(*opt.exportFile, opt.output.value_or("-"), dw::ExportOptions{opt.rawText});
+  // /dev/stdout is standard output as it stands: opened afresh it would be
+  // emptied, also when it is a file the caller meant to add to (">>").
+  std::string output = opt.output.value_or("-");
+  if (output == "/dev/stdout") output = "-";
+  if (opt.report) return dw::runCommandLineReport(*opt.report, output);
+  return dw::runCsvExport(*opt.exportFile, output, dw::ExportOptions{opt.rawText});
 }

@@ -249,6 +249,14 @@ TEST(CommandLineOutput, PipesAndFifosAreTakenAndAFifoWithoutAReaderIsSaidSo) {
   EXPECT_EQ(waitFor(p), 0) << test::readFile(dir / "err.txt");
   EXPECT_EQ(piped, expected);
 
+  // /dev/stdout when standard output adds to a file (">>"): added to.
+  test::writeFile(dir / "all.csv", "earlier\r\n");
+  const int appending = ::open((dir / "all.csv").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(appending, 0);
+  EXPECT_EQ(waitFor(spawn(dir.path(), {"--export", "trcodes", "--output", "/dev/stdout"}, appending)), 0);
+  ::close(appending);
+  EXPECT_EQ(test::readFile(dir / "all.csv"), "earlier\r\n" + expected);
+
   // A FIFO with a reader, for an export and a report.
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   for (const std::vector<std::string>& args :
