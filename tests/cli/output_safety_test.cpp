@@ -114,11 +114,12 @@ TEST(CommandLineOutput, RunsAtOnceToOneNameEachLeaveAWholeFile) {
   for (pid_t p : appenders) EXPECT_EQ(waitFor(p), 0);
   std::string expected = "older lines\r\n";
   for (int i = 0; i < 4; ++i) expected += report;
-  // The header holds the time of day: compare lengths and the pieces' starts.
+  // The header holds the date and time: compare lengths, and each piece's
+  // title (after the date) where a whole report must begin.
   const std::string log = test::readFile(dir / "log.txt");
   ASSERT_EQ(log.size(), expected.size());
   for (std::size_t at = 13; at < log.size(); at += report.size())
-    EXPECT_EQ(log.substr(at, 40), report.substr(0, 40)) << "piece at " << at;
+    EXPECT_EQ(log.substr(at + 10, 40), report.substr(10, 40)) << "piece at " << at;
   EXPECT_TRUE(leftovers(dir.path()).empty());
 }
 
