@@ -73,12 +73,20 @@ void drawErrorBox(Window& w, std::string_view text, std::string_view tag) {
   w.text(21, 37, "...", kBox);
 }
 
+ErrorReporter g_reporter = nullptr;
+
 }  // namespace
+
+void setErrorReporter(ErrorReporter reporter) { g_reporter = reporter; }
 
 void CHKERR(std::string_view tag) {
   // Read once: the log file work below may leave its own error state.
   const int code = errorCode();
   if (code == 0) return;
+  if (g_reporter) {
+    g_reporter(code, errorText());
+    GODOS(1);
+  }
   const std::string text = errorText().substr(0, 32);
   const std::string location(tag.substr(0, 25));
 

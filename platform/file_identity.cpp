@@ -97,6 +97,13 @@ bool reachesDataFile(const std::string& name, const std::vector<std::string>& da
   });
 }
 
+std::string followLinks(const std::string& name) {
+  std::string last;
+  return followDangling(name, last) ? last : std::string();
+}
+
+std::string folderOf(const std::string& path) { return dirOf(path); }
+
 bool isDataFileDescriptor(int fd, const std::vector<std::string>& dataPaths) {
   struct stat target {};
   if (::fstat(fd, &target) != 0) return false;

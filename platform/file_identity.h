@@ -18,4 +18,12 @@ bool reachesDataFile(const std::string& name, const std::vector<std::string>& da
 // check after opening, so that a name swapped in between is still caught.
 bool isDataFileDescriptor(int fd, const std::vector<std::string>& dataPaths);
 
+// The name `name` leads to through its symbolic links, as the system follows
+// them when opening it: `name` itself when it is no link; the last link's
+// target, which need not exist. "" when the chain loops or cannot be read.
+std::string followLinks(const std::string& name);
+
+// The folder part of a path ("." when there is none).
+std::string folderOf(const std::string& path);
+
 }  // namespace dw

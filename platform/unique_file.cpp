@@ -27,23 +27,32 @@ int drawNumber() {
 
 void setUniqueNumberSource(std::function<int()> source) { numberSource() = std::move(source); }
 
-std::string createUniqueFile(const std::string& prefix, const std::string& suffix, std::string* why) {
+int openUniqueFile(const std::string& prefix, const std::string& suffix, std::string& name, std::string* why) {
   for (int attempt = 0; attempt < kUniqueFileTries; ++attempt) {
-    const std::string name = prefix + std::to_string(drawNumber()) + suffix;
+    name = prefix + std::to_string(drawNumber()) + suffix;
     int fd;
     do fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
-      ::close(fd);
-      return name;
-    }
+    if (fd >= 0) return fd;
     if (errno != EEXIST) {
-      if (why) *why = errorTextFor(codeForErrno(errno));
-      return "";
+      const int err = errno;
+      if (why) *why = errorTextFor(codeForErrno(err));
+      name.clear();
+      errno = err;
+      return -1;
     }
   }
   if (why) *why = "NO FREE " + prefix + " NAME";
-  return "";
+  name.clear();
+  errno = EEXIST;
+  return -1;
+}
+
+std::string createUniqueFile(const std::string& prefix, const std::string& suffix, std::string* why) {
+  std::string name;
+  const int fd = openUniqueFile(prefix, suffix, name, why);
+  if (fd >= 0) ::close(fd);
+  return name;
 }
 
 }  // namespace dw

@@ -14,6 +14,11 @@ namespace dw {
 // in `why`.
 std::string createUniqueFile(const std::string& prefix, const std::string& suffix, std::string* why = nullptr);
 
+// The same, kept open for writing: the descriptor (-1 when no file can be
+// made, with the reason in `why` and errno) and the name in `name`. `prefix` may hold
+// a folder ("out/.daily.txt.").
+int openUniqueFile(const std::string& prefix, const std::string& suffix, std::string& name, std::string* why = nullptr);
+
 // How many numbers createUniqueFile draws before giving up.
 inline constexpr int kUniqueFileTries = 1000;
 

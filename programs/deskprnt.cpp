@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/output_file.h"
 #include "reports/cli/command_line_report.h"
 #include "reports/deskprnt.h"
 #include "reports/export/csv_export.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: deskprnt\n"
     "       deskprnt --report clients|date|problems|trcodes|time [--output FILE]\n"
-    "       deskprnt --export track|clients|trcodes [--output FILE]\n"
+    "       deskprnt --export track|clients|trcodes [--raw-text] [--output FILE]\n"
     "       deskprnt --help | --version\n";
 
 constexpr const char* kHelp =
@@ -25,8 +26,14 @@ constexpr const char* kHelp =
     "                   clients, date, problems, trcodes or time\n"
     "  --export NAME    write a data file as CSV (UTF-8, CRLF line ends):\n"
     "                   track, clients or trcodes\n"
+    "  --raw-text       with --export: text exactly as stored; without it a text\n"
+    "                   beginning with = + - @ tab or CR gets a ' in front, so\n"
+    "                   that a spreadsheet shows it instead of running it\n"
     "  --output FILE    where to write; \"-\" or no --output: standard output;\n"
-    "                   a report to \"+FILE\" is added to the end of FILE\n"
+    "                   a report to \"+FILE\" is added to the end of FILE.\n"
+    "                   A file is replaced only once the output is complete;\n"
+    "                   after a failure it is left as it was. Names ending in\n"
+    "                   .DAT and files holding a database are refused.\n"
     "  --help           show this text and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -36,6 +43,7 @@ constexpr const char* kHelp =
 struct Options {
   bool help = false;
   bool version = false;
+  bool rawText = false;
   std::optional<std::string> report;
   std::optional<std::string> exportFile;
   std::optional<std::string> output;
@@ -70,6 +78,8 @@ int parse(int argc, char** argv, Options& opt) {
       opt.help = true;
     } else if (name == "--version" && !value) {
       opt.version = true;
+    } else if (name == "--raw-text" && !value) {
+      opt.rawText = true;
     } else if (name == "--report") {
       if (int rc = takeValue(opt.report)) return rc;
     } else if (name == "--export") {
@@ -84,6 +94,10 @@ int parse(int argc, char** argv, Options& opt) {
   }
   if (opt.report && opt.exportFile) return usageError("--report and --export cannot be combined");
   if (opt.output && !opt.report && !opt.exportFile) return usageError("--output goes with --report or --export");
+  if (opt.rawText && !opt.exportFile) return usageError("--raw-text goes with --export");
+  if (opt.exportFile && opt.output && opt.output->starts_with("+"))
+    return usageError("an export is not added to a file; to name a file beginning with '+', write ./" +
+                      *opt.output);
   if (opt.exportFile && !dw::isExportName(*opt.exportFile))
     return usageError("no file '" + *opt.exportFile + "' to export (track, clients or trcodes)");
   return 0;
@@ -104,6 +118,11 @@ int main(int argc, char** argv) {
     std::fputs("deskprnt " DESK_VERSION "\n", stdout);
     return 0;
   }
-  if (opt.report) return dw::runCommandLineReport(*opt.report, opt.output.value_or("-"));
-  return dw::runCsvExport(*opt.exportFile, opt.output.value_or("-"));
+  dw::removeUnfinishedOutputOnSignals();
+  // /dev/stdout is standard output as it stands: opened afresh it would be
+  // emptied, also when it is a file the caller meant to add to (">>").
+  std::string output = opt.output.value_or("-");
+  if (output == "/dev/stdout") output = "-";
+  if (opt.report) return dw::runCommandLineReport(*opt.report, output);
+  return dw::runCsvExport(*opt.exportFile, output, dw::ExportOptions{opt.rawText});
 }

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include "common/chkerr.h"
 #include "common/shutdown.h"
 #include "platform/engine/settings.h"
 #include "platform/error.h"
+#include "platform/output_file.h"
 #include "records/data_file.h"
 #include "records/open_files.h"
 #include "reports/procedures.h"
@@ -31,12 +33,27 @@ constexpr std::array<NamedReport, 5> kReports = {{
 
 void say(const std::string& text) { std::fprintf(stderr, "deskprnt: %s\n", text.c_str()); }
 
-// The reason a destination was refused, as a user reads it.
-std::string refusal(const std::string& why) {
-  if (why == "A DATA FILE") return "it is a data file or one of the files the data files keep beside them";
-  if (why == "NOT A FILE") return "it is not a file (a directory or a pipe?)";
-  if (why == "A PRINTER, NOT A FILE") return "it is a printer name; give a file name";
-  return why;
+// The run under way, for the error check's reporter below.
+const CommandLineRun* g_run = nullptr;
+
+// What became of the destination when the run could not finish.
+std::string outcome(const CommandLineRun& run) {
+  if (run.standardOutput) return "the report on standard output is incomplete";
+  const std::string name = run.failedTarget.empty() ? run.output : run.failedTarget;
+  if (run.olderKept) return "the report was not written; " + name + " is left as it was";
+  return "the report in " + name + " is incomplete";
+}
+
+// An unexpected error met while the report reads its data file (a damaged
+// file): said with the program and the file, for whoever runs the command.
+// Not added to ERROR.LOG: the log is the trail of the error box the users at
+// the stations see; the command line tells its own caller, as for a data
+// file that cannot be opened.
+void reportReadError(int code, const std::string& text) {
+  const std::string file = g_run && !g_run->reading.empty() ? g_run->reading + ": " : std::string();
+  std::string line = file + text + " (" + std::to_string(code) + ")";
+  if (g_run) line += "; " + outcome(*g_run);
+  say(line);
 }
 
 // The data files opened as the report program opens them, but nothing is
@@ -71,6 +88,8 @@ int runCommandLineReport(std::string_view reportName, std::string_view output) {
   CommandLineRun run;
   run.output = std::string(output);
   run.standardOutput = output == "-";
+  if (!run.standardOutput && run.output.front() != '+') run.failedTarget = run.output;
+  if (run.output.front() == '+') run.failedTarget = run.output.substr(1);
 
   engine::setWaitLimit(std::chrono::seconds(15));
   // An error that ends the program on the way still closes the files.
@@ -78,13 +97,17 @@ int runCommandLineReport(std::string_view reportName, std::string_view output) {
   int exitCode = 1;
   if (openDataFiles()) {
     setCommandLineRun(&run);
+    g_run = &run;
+    setErrorReporter(reportReadError);
     chosen->procedure();
+    setErrorReporter(nullptr);
+    g_run = nullptr;
     setCommandLineRun(nullptr);
     const std::string where = run.standardOutput ? std::string("standard output") : run.failedTarget;
     if (!run.started) {
-      say("cannot write the report to " + where + ": " + refusal(run.failure));
+      say("cannot write the report to " + where + ": " + outputFailureSentence(run.failure));
     } else if (!run.failure.empty()) {
-      say("the report in " + where + " is incomplete: " + refusal(run.failure));
+      say(where + ": " + outputFailureSentence(run.failure) + "; " + outcome(run));
     } else {
       exitCode = 0;
     }

@@ -29,14 +29,21 @@ struct HeaderVisitor {
   }
 };
 
+// A text cell as the options ask: kept from being read as a formula, or raw.
+std::string textCell(std::string_view stored, bool raw) {
+  std::string text = csv::textField(stored);
+  return raw ? text : csv::spreadsheetSafe(std::move(text));
+}
+
 struct ValueVisitor {
   std::vector<std::string>* row;
+  bool raw;
   void operator()(std::string_view name, std::size_t, const double& v) const {
     row->push_back(isDateField(name) ? csv::dateField(v) : csv::numberField(v));
   }
   template <std::size_t N>
   void operator()(std::string_view, std::size_t, const Str<N>& s) const {
-    row->push_back(csv::textField(s.view()));
+    row->push_back(textCell(s.view(), raw));
   }
 };
 
@@ -45,7 +52,7 @@ struct ExportFile {
   DataFile& file;
   Key key;
   void (*header)(std::vector<std::string>&);
-  void (*values)(std::vector<std::string>&);  // from the record buffer
+  void (*values)(std::vector<std::string>&, bool raw);  // from the record buffer
 };
 
 template <class Rec>
@@ -61,14 +68,14 @@ const ExportFile* exportFile(std::string_view name) {
          headerOf<TrackRecord>(row);
          row.emplace_back("EXPAND");
        },
-       [](std::vector<std::string>& row) {
-         TrackRecord::visitFields(TRA, ValueVisitor{&row});
-         row.push_back(csv::textField(TRA_MEMO.view()));
+       [](std::vector<std::string>& row, bool raw) {
+         TrackRecord::visitFields(TRA, ValueVisitor{&row, raw});
+         row.push_back(textCell(TRA_MEMO.view(), raw));
        }},
       {"clients", CLIENTS_FILE, CLI_NAMES2, &headerOf<ClientRecord>,
-       [](std::vector<std::string>& row) { ClientRecord::visitFields(CLI, ValueVisitor{&row}); }},
+       [](std::vector<std::string>& row, bool raw) { ClientRecord::visitFields(CLI, ValueVisitor{&row, raw}); }},
       {"trcodes", TRCODE_FILE, TRC_TRCODE_KEY, &headerOf<TrcodeRecord>,
-       [](std::vector<std::string>& row) { TrcodeRecord::visitFields(TRC, ValueVisitor{&row}); }},
+       [](std::vector<std::string>& row, bool raw) { TrcodeRecord::visitFields(TRC, ValueVisitor{&row, raw}); }},
   };
   for (const ExportFile& f : files)
     if (f.name == name) return &f;
@@ -79,18 +86,12 @@ void complain(const std::string& what, const std::string& why) {
   std::fprintf(stderr, "deskprnt: %s: %s\n", what.c_str(), why.c_str());
 }
 
-// Why an output was refused, as a user reads it.
-std::string refusal(const std::string& why) {
-  if (why == "A DATA FILE") return "it is a data file or one of the files the data files keep beside them";
-  if (why == "NOT A FILE") return "it is not a file (a directory or a pipe?)";
-  return why;
-}
-
 std::string lastError() { return errorText() + " (" + std::to_string(errorCode()) + ")"; }
 
-// A file this run created or emptied and then could not finish: a regular
-// file is removed so that no part of an export stands for the whole. Devices
-// and whatever a link leads to are left alone.
+// A file written in place (a device, or the rare file that cannot be
+// replaced whole) and then not finished: a regular file is removed so that
+// no part of an export stands for the whole. Whatever a link leads to is
+// left alone.
 void discard(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
@@ -98,7 +99,8 @@ void discard(const std::string& path) {
 
 class ExportRun {
  public:
-  ExportRun(const ExportFile& what, std::string output) : what_(what), output_(std::move(output)) {}
+  ExportRun(const ExportFile& what, std::string output, const ExportOptions& options)
+      : what_(what), output_(std::move(output)), options_(options) {}
 
   int run() {
     DataFile& file = what_.file;
@@ -118,21 +120,26 @@ class ExportRun {
   int write() {
     OutputOpen how;
     for (DataFile* f : {&TRACK_FILE, &CLIENTS_FILE, &TRCODE_FILE}) how.dataPaths.push_back(f->fileName());
+    how.replace = true;
+    how.pipes = true;
+    how.refuseDatabases = true;
     const bool opened = toStandardOutput() ? out_.openStandardOutput() : out_.open(output_, how);
     if (!opened) {
-      complain(toStandardOutput() ? "standard output" : output_, refusal(out_.failure()));
+      complain(toStandardOutput() ? "standard output" : output_, outputFailureSentence(out_.failure()));
       return 1;
     }
-    std::string why;
-    if (!copyRecords(why)) {
-      out_.close();
-      return fail(why);
+    std::string subject = output_, why;
+    if (!copyRecords(subject, why)) {
+      out_.abandon();
+      return fail(subject, why);
     }
-    if (!out_.close()) return fail(out_.failure());
+    if (!out_.close()) return fail(output_, outputFailureSentence(out_.failure()));
     return 0;
   }
 
-  bool copyRecords(std::string& why) {
+  // False with the file the failure concerns (the data file or the output)
+  // in `subject` and what went wrong in `why`.
+  bool copyRecords(std::string& subject, std::string& why) {
     DataFile& file = what_.file;
     std::string chunk;
     std::vector<std::string> row;
@@ -148,12 +155,13 @@ class ExportRun {
     }
     file.setReadAhead(true);
     if (!file.setStart(what_.key)) {
-      why = file.fileName() + ": " + lastError();
+      subject = file.fileName();
+      why = lastError();
       return false;
     }
     while (file.next()) {
       row.clear();
-      what_.values(row);
+      what_.values(row, options_.rawText);
       csv::appendRow(chunk, row);
       if (chunk.size() >= kChunk) {
         out_.write(chunk);
@@ -165,21 +173,30 @@ class ExportRun {
       }
     }
     if (errorCode() != err::RecordNotAvailable) {
-      why = file.fileName() + ": " + lastError();
+      subject = file.fileName();
+      why = lastError();
       return false;
     }
     out_.write(chunk);
     return true;
   }
 
-  int fail(const std::string& why) {
-    complain(toStandardOutput() ? "standard output" : output_, why + "; the export is incomplete");
-    if (!toStandardOutput()) discard(output_);
+  int fail(std::string subject, const std::string& why) {
+    if (toStandardOutput()) {
+      if (subject == output_) subject = "standard output";
+      complain(subject, why + "; the export on standard output is incomplete");
+    } else if (out_.keepsOlderOnFailure()) {
+      complain(subject, why + "; the export was not written; " + output_ + " is left as it was");
+    } else {
+      complain(subject, why + "; the export in " + output_ + " is incomplete");
+      discard(output_);
+    }
     return 1;
   }
 
   const ExportFile& what_;
   std::string output_;
+  ExportOptions options_;
   OutputFile out_;
 };
 
@@ -187,13 +204,13 @@ class ExportRun {
 
 bool isExportName(std::string_view name) { return exportFile(name) != nullptr; }
 
-int runCsvExport(std::string_view name, std::string_view output) {
+int runCsvExport(std::string_view name, std::string_view output, const ExportOptions& options) {
   const ExportFile* what = exportFile(name);
   if (!what) {
     complain(std::string(name), "no such data file to export (track, clients or trcodes)");
     return 1;
   }
-  return ExportRun(*what, std::string(output)).run();
+  return ExportRun(*what, std::string(output), options).run();
 }
 
 }  // namespace dw

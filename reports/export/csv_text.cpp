@@ -55,10 +55,18 @@ std::string dateField(double dayNumber) {
   return buf;
 }
 
+std::string spreadsheetSafe(std::string text) {
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+    text.insert(text.begin(), '\'');
+  return text;
+}
+
 std::string numberField(double value) {
   if (value == 0) return "0";  // also -0: no spreadsheet wants "-0"
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  // Fixed notation, shortest digits that read back the same: the largest
+  // double takes 309 digits, the smallest 1074 after the point.
+  char buf[1100];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
   return ec == std::errc() ? std::string(buf, end) : std::string();
 }
 

@@ -84,6 +84,9 @@ bool ReportRun::chooseDestination(std::uint8_t& TO_SCREEN) {
     device_ = commandLine_->output;
     rules.printerFallback = false;
     rules.standardOutput = commandLine_->standardOutput;
+    rules.pipes = true;
+    rules.refuseDatabases = true;
+    commandLine_->reading = file_.fileName();
     writer_.setRules(rules);
     return true;
   }
@@ -131,12 +134,13 @@ bool ReportRun::begin(std::uint8_t& TO_SCREEN) {
   status("Building Index");
   status("");
 
-  // The destination is made (or, with the append marker, extended) before
-  // anything is read, so even a run that finds nothing leaves its mark.
+  // The output is opened (or, with the append marker, extended) before
+  // anything is read, and kept open for the whole run: a file takes the
+  // report only once it is whole (ReportWriter::open).
   writer_.start();
   writer_.open(device_, false);
   writer_.write("\r");
-  writer_.closeRaw();
+  if (commandLine_) commandLine_->olderKept = writer_.keepsOlderOnFailure();
   if (commandLine_ && !writer_.failure().empty()) {
     // Nothing to write to: the report does not run.
     commandLine_->failure = writer_.failure();
@@ -166,7 +170,7 @@ bool ReportRun::begin(std::uint8_t& TO_SCREEN) {
     REPORT_DEVICE = "+" + REPORT_DEVICE.trimmed();
     markerAdded_ = true;
   }
-  writer_.open(device_);
+  writer_.startFirstPage();
   if (commandLine_) commandLine_->started = true;
   return true;
 }
@@ -251,6 +255,7 @@ void ReportRun::finish() {
   if (commandLine_) {
     commandLine_->failure = writer_.failure();
     commandLine_->failedTarget = writer_.failedTarget();
+    commandLine_->olderKept = writer_.keepsOlderOnFailure();
     REPORT_STATUS = 0;
     return;
   }

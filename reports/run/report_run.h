@@ -40,6 +40,8 @@ struct CommandLineRun {
   bool started = false;          // the report ran (the destination could be opened)
   std::string failure;           // why the output is not complete; "" when it is
   std::string failedTarget;      // the file that failure concerns
+  bool olderKept = false;        // a failure left that file as it was
+  std::string reading;           // the data file the run reads, once started
 };
 // nullptr: the menu's face (the default).
 void setCommandLineRun(CommandLineRun* run);

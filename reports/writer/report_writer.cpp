@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/shutdown.h"
 #include "platform/error.h"
 #include "platform/file_identity.h"
 #include "platform/print_job.h"
@@ -49,6 +50,9 @@ void ReportWriter::open(std::string_view device, bool header) {
   how.dataPaths = dataFilePaths();
   how.append = append;
   how.noFollow = rules_.ownFile;
+  how.replace = !rules_.ownFile;
+  how.pipes = rules_.pipes;
+  how.refuseDatabases = rules_.refuseDatabases;
   if (rules_.standardOutput) {
     target_ = "standard output";
     out_.openStandardOutput();
@@ -77,10 +81,19 @@ void ReportWriter::open(std::string_view device, bool header) {
     if (failure_.empty()) failure_ = errorTextFor(err::AccessDenied);
     failedTarget_ = target_.empty() ? std::string("the standard printer") : target_;
   }
+  // A program that ends half-way (an error check) leaves the older file.
+  if (isOpen() && out_.keepsOlderOnFailure()) undoOnShutdown_ = onShutdown([this] { out_.abandon(); });
   page_ = 0;
   line_ = 1;
   bodyUsed_ = 0;
   if (header) printHeader();
+}
+
+void ReportWriter::startFirstPage() {
+  page_ = 0;
+  line_ = 1;
+  bodyUsed_ = 0;
+  printHeader();
 }
 
 void ReportWriter::write(std::string_view bytes) {
@@ -133,6 +146,8 @@ void ReportWriter::close(std::string_view device) {
 
 void ReportWriter::closeRaw() {
   if (!isOpen()) return;
+  if (undoOnShutdown_) cancelShutdown(undoOnShutdown_);
+  undoOnShutdown_ = 0;
   if (!out_.close() && failure_.empty()) {
     // The run goes on to its end; the run tells the user at the end.
     failure_ = out_.failure();

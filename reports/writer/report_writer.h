@@ -32,16 +32,25 @@ class ReportWriter {
     // The device is a file the run made for itself: opened without
     // following a link planted in its place.
     bool ownFile = false;
+    // The command line's: a FIFO or pipe is taken; a ".DAT" name and any
+    // file that holds a database are refused.
+    bool pipes = false;
+    bool refuseDatabases = false;
   };
   void setRules(const Rules& rules) { rules_ = rules; }
 
   // Opens the destination named by `device` (trailing blanks ignored; a
-  // leading "+" appends). A printer port writes to its spool; a destination
+  // leading "+" appends). A file is replaced whole when the output is
+  // closed, or appended to under a lock (OutputFile); until then, and when
+  // the output is incomplete, it keeps what it held before. A printer port
+  // writes to its spool; a destination
   // that can neither be opened nor created, or that leads to a data file or
   // one of its companions (isDataFileDestination), goes to the standard
   // printer. With `header`, page 1 starts at once. Nothing happens when the
   // output is already open.
   void open(std::string_view device, bool header = true);
+  // Starts page 1 (its header) on the output already open.
+  void startFirstPage();
   // Prints a detail or total band, starting a new page first when the band
   // does not fit in the body lines left.
   void print(Band& band);
@@ -57,6 +66,8 @@ class ReportWriter {
   // last start() ("DISK FULL"), or a destination that could not be opened
   // at all; "" when everything written reached it.
   const std::string& failure() const { return failure_; }
+  // True when a failure left the destination as it was before the output.
+  bool keepsOlderOnFailure() const { return out_.keepsOlderOnFailure(); }
   // The file the failure concerns.
   const std::string& failedTarget() const { return failedTarget_; }
   // Forgets earlier failures: a new run starts.
@@ -81,6 +92,7 @@ class ReportWriter {
   int line_ = 1;
   Rules rules_;
   OutputFile out_;
+  int undoOnShutdown_ = 0;  // the shutdown step that abandons an open output; 0: none
   std::string target_;
   std::string failure_;
   std::string failedTarget_;

@@ -33,5 +33,18 @@ echo "$depends" | grep -q 'libsqlite3-0' || { echo "FAIL: Depends lacks libsqlit
 echo "$depends" | grep -Eq 'gtest|benchmark|vterm' && { echo "FAIL: Depends names a test library: $depends" >&2; status=1; }
 dpkg-deb -c "$deb" | awk '$1 ~ /^-/ && $NF ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x" {bad=1} END {exit bad}' ||
   { echo "FAIL: a program is not mode 755" >&2; status=1; }
+# The programs as Debian's hardening checks see them: relocations read-only
+# and bound at start, checked buffer functions, a stack protector.
+if command -v readelf >/dev/null 2>&1; then
+  dpkg-deb -x "$deb" "$work/root"
+  for p in deskmain deskprnt deskmove; do
+    bin=$work/root/usr/bin/$p
+    readelf -lW "$bin" | grep -q GNU_RELRO || { echo "FAIL: $p has no RELRO segment" >&2; status=1; }
+    readelf -dW "$bin" | grep -Eq 'BIND_NOW|FLAGS_1.*NOW' || { echo "FAIL: $p is not bound at start (-z now)" >&2; status=1; }
+    syms=$(readelf -sW --dyn-syms "$bin")
+    echo "$syms" | grep -Eq '__[a-z_]+_chk(@|$| )' || { echo "FAIL: $p calls no checked (fortified) functions" >&2; status=1; }
+    echo "$syms" | grep -q '__stack_chk_fail' || { echo "FAIL: $p has no stack protector" >&2; status=1; }
+  done
+fi
 [ $status -eq 0 ] && echo "$(basename "$deb"): contents and dependencies as expected"
 exit $status

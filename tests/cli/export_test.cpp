@@ -7,12 +7,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/date.h"
 #include "platform/engine/record_file.h"
 #include "records/file_layouts.h"
+#include "reports/export/csv_text.h"
 #include "tests/cli/cli_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -153,6 +155,98 @@ TEST(Export, ReadsWhileAnotherStationHoldsARecord) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(parsed(test::readFile(dir / "track.csv")).size(), 4u);
   EXPECT_TRUE(station.release());
+}
+
+// Cells a spreadsheet would run as formulas get a "'" in front; the raw
+// option writes them as stored. Every leading character of the guard, and
+// the near misses that must stay as they are.
+TEST(Export, FormulaLikeTextIsDefusedUnlessRawIsAsked) {
+  struct Cell {
+    const char* stored;  // code page 437, as in the record
+    const char* guarded;  // the CSV field by default
+  } cells[] = {
+      {"=HYPERLINK(\"http://x\",\"y\")", "'=HYPERLINK(\"http://x\",\"y\")"},
+      {"@SUM(1+1)", "'@SUM(1+1)"},
+      {"+1+1", "'+1+1"},
+      {"-2+3", "'-2+3"},
+      {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+      {" =1+1", " =1+1"},  // not at the start
+      {"a=b", "a=b"},
+      {"'quoted", "'quoted"},
+      {"", ""},
+  };
+  test::TempDir dir;
+  std::vector<ClientRecord> clients;
+  for (std::size_t i = 0; i < std::size(cells); ++i) {
+    ClientRecord r;
+    r.CLIENT_LN = "c" + std::to_string(i);  // the key: rows come in this order
+    r.QNOTE1 = cells[i].stored;
+    clients.push_back(r);
+  }
+  test::writeClientsFile(dir.path(), clients);
+  // A memo that starts with a line break (stored tab bytes show as code
+  // page 437's circle, so of the two only CR can lead a cell).
+  TrackRecord a, b;
+  a.DOC_NUMBER = 1;
+  b.DOC_NUMBER = 2;
+  a.PROBLEM = "-minus";
+  test::writeTrackFile(dir.path(), {{a, "\r\nafter a blank line"}, {b, "@home"}});
+
+  const test::RunResult guarded = exportTo(dir.path(), "clients", "guarded.csv");
+  const test::RunResult raw =
+      test::runCommand(DESKPRNT_PATH, {"--export", "clients", "--raw-text", "--output", "raw.csv"}, dir.path());
+  ASSERT_EQ(guarded.exitCode, 0) << guarded.err;
+  ASSERT_EQ(raw.exitCode, 0) << raw.err;
+  const Rows guardedRows = parsed(test::readFile(dir / "guarded.csv"));
+  const Rows rawRows = parsed(test::readFile(dir / "raw.csv"));
+  ASSERT_EQ(guardedRows.size(), std::size(cells) + 1);
+  ASSERT_EQ(rawRows.size(), std::size(cells) + 1);
+  for (std::size_t i = 0; i < std::size(cells); ++i) {
+    EXPECT_EQ(guardedRows[i + 1][0], "c" + std::to_string(i));
+    EXPECT_EQ(guardedRows[i + 1][7], cells[i].guarded) << cells[i].stored;
+    EXPECT_EQ(rawRows[i + 1][7], cells[i].stored) << cells[i].stored;
+  }
+
+  const test::RunResult track = exportTo(dir.path(), "track", "track.csv");
+  ASSERT_EQ(track.exitCode, 0) << track.err;
+  const Rows rows = parsed(test::readFile(dir / "track.csv"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1][10], "'-minus");
+  EXPECT_EQ(rows[1][16], "'\r\nafter a blank line");
+  EXPECT_EQ(rows[2][16], "'@home");
+
+  // The option is named where users look for it.
+  const test::RunResult help = test::runCommand(DESKPRNT_PATH, {"--help"}, dir.path());
+  EXPECT_NE(help.out.find("--raw-text"), std::string::npos) << help.out;
+}
+
+// Numbers are plain decimals whatever their size: a spreadsheet or script
+// never meets an exponent, and the value reads back exactly.
+TEST(Export, NumbersArePlainDecimals) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {900000, "900000"},  {1e15, "1000000000000000"}, {123456789012, "123456789012"},
+      {0.1, "0.1"},        {1.5e-7, "0.00000015"},      {-3, "-3"},
+      {-0.0, "0"},         {2.25, "2.25"},              {99999999, "99999999"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(csv::numberField(c.value), c.text) << c.text;
+    EXPECT_EQ(std::stod(csv::numberField(c.value)), c.value) << c.text;
+  }
+
+  test::TempDir dir;
+  TrackRecord big;
+  big.DOC_NUMBER = 900000;
+  big.TOTAL_TIME = 1234567;
+  test::writeTrackFile(dir.path(), {{big, ""}});
+  const test::RunResult r = exportTo(dir.path(), "track", "track.csv");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Rows rows = parsed(test::readFile(dir / "track.csv"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][1], "900000");
+  EXPECT_EQ(rows[1][8], "1234567");
 }
 
 struct FailureCase {

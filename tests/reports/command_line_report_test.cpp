@@ -136,12 +136,34 @@ TEST_F(CommandLineReportTest, WhatKeepsAReportFromBeingWrittenIsSaidAndEndsNonZe
   EXPECT_FALSE(fs::exists("OUT.TXT"));
   EXPECT_EQ(TRACK_FILE.count(), 4);
 
-  // A write that fails: said, non-zero, never passed off as a report.
+  // A write that fails: said, non-zero, never passed off as a report; the
+  // file keeps what it held, whether the report was to replace it or to be
+  // added to it, and one that did not exist is not made.
   OutputFile::setWriteCall(writeUntilFull);
-  fillDiskAfter(500);
-  EXPECT_EQ(fromTheCommandLine("time", "FULL.TXT"), 1);
-  EXPECT_EQ(readFile("FULL.TXT").size(), 500u);
-  EXPECT_NE(said.find("deskprnt: the report in FULL.TXT is incomplete: DISK FULL"), std::string::npos) << said;
+  writeFile("FULL.TXT", "yesterday's report");
+  writeFile("LOG.TXT", "older reports");
+  struct Failing {
+    const char* output;
+    const char* file;
+    const char* before;  // nullptr: no such file
+  } failing[] = {{"FULL.TXT", "FULL.TXT", "yesterday's report"},
+                 {"+LOG.TXT", "LOG.TXT", "older reports"},
+                 {"NEW.TXT", "NEW.TXT", nullptr}};
+  for (const Failing& f : failing) {
+    fillDiskAfter(500);
+    EXPECT_EQ(fromTheCommandLine("time", f.output), 1) << f.output;
+    EXPECT_NE(said.find(std::string("deskprnt: ") + f.file + ": DISK FULL; the report was not written; " + f.file +
+                        " is left as it was"),
+              std::string::npos)
+        << said;
+    if (f.before) {
+      EXPECT_EQ(readFile(f.file), f.before);
+    } else {
+      EXPECT_FALSE(fs::exists(f.file));
+    }
+  }
+  for (const auto& e : fs::directory_iterator("."))
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
   OutputFile::setWriteCall(nullptr);
 }
 

@@ -62,13 +62,16 @@ class ReportOutputTest : public ReportTest {
 
 TEST_F(ReportOutputTest, AFailedWriteIsToldAtTheEndWithTheFileAndWhy) {
   addSome(30);
-  // Room for the first page only: the run still completes, then says so.
+  // Room for the first page only: the run still completes, then says so;
+  // the file keeps what it held before.
+  writeFile("OUT.TXT", "the older report");
   OutputFile::setWriteCall(writeUntilFull);
   fillDiskAfter(3000);
   chooseDisk("OUT.TXT");
   backend.later({' '});
   runDate();
-  EXPECT_EQ(readFile("OUT.TXT").size(), 3000u);
+  EXPECT_EQ(readFile("OUT.TXT"), "the older report");
+  EXPECT_EQ(filesStarting(".OUT.TXT").size(), 0u);
   ASSERT_FALSE(backend.atKeyWait.empty());
   const std::string line = rowText(backend.atKeyWait.back(), 25);
   EXPECT_NE(line.find("Report to OUT.TXT incomplete: DISK FULL."), std::string::npos) << line;
@@ -76,6 +79,16 @@ TEST_F(ReportOutputTest, AFailedWriteIsToldAtTheEndWithTheFileAndWhy) {
   ASSERT_FALSE(backend.beepsHeard.empty());
   EXPECT_EQ(backend.beepsHeard.back(), (Beep{150, 16}));
   EXPECT_EQ(REPORT_STATUS, 0);
+
+  // The same for a report added to a file: what was there stays, alone.
+  writeFile("LOG.TXT", "older reports");
+  fillDiskAfter(3000);
+  backend.atKeyWait.clear();
+  chooseDisk("+LOG.TXT");
+  backend.later({' '});
+  runDate();
+  EXPECT_EQ(readFile("LOG.TXT"), "older reports");
+  EXPECT_TRUE(shownAtAWait(25, "Report to LOG.TXT incomplete: DISK FULL.")) << rowText(backend.atKeyWait.back(), 25);
 
   // Room enough: nothing is said.
   fillDiskAfter(1 << 24);
