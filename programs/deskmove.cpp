@@ -4,11 +4,13 @@
 
 #include "platform/engine/engine_choice.h"
 #include "platform/engine/record_store.h"
+#include "platform/engine/settings.h"
 #include "records/file_layouts.h"
 #include "tools/deskmove/data_move.h"
 #include "tools/deskmove/move_options.h"
 
 int main(int argc, char** argv) {
+  dw::engine::setProgramName("deskmove");
   using namespace dw;
   using namespace dw::move;
   MoveOptions opt;

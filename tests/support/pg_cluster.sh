@@ -7,6 +7,9 @@
 #                             and DIR/conninfo_tcp (TCP), libpq connection
 #                             strings, and DIR/cluster (where the cluster is)
 #   pg_cluster.sh stop DIR    stop it (immediate, then fast) and remove both
+#   pg_cluster.sh restart DIR fast|immediate
+#                             restart the server of DIR as an administrator
+#                             would (tests of stations living through it)
 #
 # A cluster left behind by a killed run for DIR is stopped first. The server
 # refuses to run as root, so as root it runs as the `postgres` user; the
@@ -73,6 +76,13 @@ case "$action" in
   stop)
     stop_cluster
     exit 0
+    ;;
+  restart)
+    cluster=$(cat "$dir/cluster" 2>/dev/null)
+    mode=${3:-fast}
+    [ -n "$cluster" ] || { echo "pg_cluster: no cluster in $dir" >&2; exit 1; }
+    as_server "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -m "$mode" -w -t 30 restart >/dev/null
+    exit $?
     ;;
   start) ;;
   *)

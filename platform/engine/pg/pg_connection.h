@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -88,8 +89,19 @@ class Connection {
   void disconnect();
   bool connected() const { return conn_ != nullptr; }
   // True when the server went away after connecting (crash, restart,
-  // network): every later statement fails until a new connect().
+  // network), or a wait for it was given up: every later statement fails
+  // until a new connect().
   bool broken() const;
+  // Connected and not known to be broken, after reading whatever the server
+  // sent meanwhile: a session the server ended while we were idle (a
+  // restart, an administrator, a timeout) is found here, before a statement
+  // is sent into it.
+  bool alive();
+  // Connects anew after the connection was lost: tries again until the wait
+  // limit has passed (the server may be restarting), telling the server
+  // wait notice, which may give up. A failure that trying again cannot
+  // mend (a refused password) ends it at once.
+  bool reconnect();
 
   // Runs `sql` with binary parameters. On failure sets the error (see fail)
   // and returns a result whose ok() is false.
@@ -113,13 +125,22 @@ class Connection {
 
  private:
   static std::int64_t waitLimitMs();
-  PGresult* waitingExec(const std::string& name, const Params& params, const std::vector<const char*>& values);
+  Result runOnce(const std::string& sql, const Params& params, Doing doing, Sent sent);
+  // Sends a statement with `send` and waits for its whole answer, bounded
+  // (see pg_wait.cpp); the first failed result, else the last result.
+  PGresult* exchange(const std::function<int(PGconn*)>& send, Doing doing);
+  void abandon();
+  void setConnectError(const std::string& libpqMessage, bool passwordFileIgnored);
 
   std::string conninfo_;
   PGconn* conn_ = nullptr;
   std::unordered_map<std::string, std::string> prepared_;
   std::int64_t lockTimeoutMs_ = -1;
   std::int64_t work_ = 0;
+  bool lost_ = false;            // given up: the connection is no longer used
+  bool gaveUp_ = false;          // the last statement's wait was given up
+  bool closedByServer_ = false;  // the last statement found the connection ended
+  bool connecting_ = false;
 };
 
 // The error code (and text) for a failure with SQLSTATE `state`.

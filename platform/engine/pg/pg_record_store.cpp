@@ -89,6 +89,11 @@ class Store final : public RecordStore {
     }
     if (!conn_.connect()) return false;
     int check = checkSchema(conn_, layout_);
+    if (check == 2) {
+      // No such table: perhaps no such schema, or one we may not use.
+      const int schema = schemaProblem(conn_, false);
+      if (schema != 0) check = schema > 0 ? -1 : schema;
+    }
     if (check == 0) check = prepareCounting();
     if (check != 0) {
       if (check > 0) setError(check);
@@ -109,7 +114,13 @@ class Store final : public RecordStore {
       return false;
     }
     if (!conn_.connect()) return false;
-    const bool ok = createTable(conn_, layout_);
+    bool ok = createTable(conn_, layout_);
+    if (!ok && (errorCode() == 3 || errorCode() == 5)) {
+      // No schema to create in, or no right to: say which.
+      const int code = errorCode();
+      const std::string text = errorText();
+      if (schemaProblem(conn_, true) == 0) setError(code, text);
+    }
     keepingError([&] { conn_.disconnect(); });
     return ok;
   }
@@ -577,19 +588,20 @@ class Store final : public RecordStore {
   // ---- checks
 
   // Open, and connected: a connection lost outside a transaction is made
-  // anew; within one, the transaction is gone and that is an error.
+  // anew (waiting for a restarting server up to the wait limit); within
+  // one, the transaction is gone and that is an error.
   bool ready() {
     if (!open_) {
       setError(37);
       return false;
     }
-    if (!conn_.broken()) return true;
+    if (conn_.alive()) return true;
     if (held_ || batch_) {
       held_ = batch_ = false;
-      setError(14, "DATABASE CONNECTION LOST");
+      setError(14, errtext::ConnectionLost);
       return false;
     }
-    return conn_.connect();
+    return conn_.reconnect();
   }
   bool requireKey(int key) {
     if (!open_) {

@@ -82,6 +82,36 @@ std::vector<std::pair<std::string, std::string>> indexSql(const FileLayout& l) {
   return out;
 }
 
+int schemaProblem(Connection& c, bool creating) {
+  // The search path's schemas in order ("$user" as the role's name, and
+  // left out when there is no such schema, as the server does).
+  Result r = c.run(
+      "SELECT name, user_schema, n.oid IS NOT NULL, coalesce(has_schema_privilege(n.oid, 'USAGE'), false), "
+      "coalesce(has_schema_privilege(n.oid, 'CREATE'), false) "
+      "FROM (SELECT CASE WHEN btrim(x, ' \"') = '$user' THEN current_user::text ELSE btrim(x, ' \"') END AS name, "
+      "btrim(x, ' \"') = '$user' AS user_schema, i "
+      "FROM unnest(string_to_array(current_setting('search_path'), ',')) WITH ORDINALITY AS p(x, i)) s "
+      "LEFT JOIN pg_namespace n ON n.nspname = s.name ORDER BY i",
+      Params(), Doing::Open, Sent::Once);
+  if (!r.ok()) return -1;
+  for (int i = 0; i < r.rows(); ++i) {
+    const std::string name = r.text(i, 0);
+    const bool exists = r.text(i, 2) == "t";
+    if (name.empty() || (!exists && r.text(i, 1) == "t")) continue;
+    if (!exists) {
+      setError(3, errtext::schemaNotFound(name));
+      return 3;
+    }
+    if (r.text(i, 3) != "t" || (creating && r.text(i, 4) != "t")) {
+      setError(5, errtext::noRightsOnSchema(name));
+      return 5;
+    }
+    return 0;
+  }
+  setError(3, errtext::schemaNotFound("(NONE IN SEARCH_PATH)"));
+  return 3;
+}
+
 int checkSchema(Connection& c, const FileLayout& l) {
   // Catalogue queries answer in text; the names go as text parameters.
   Result kind = c.run("SELECT relkind::text FROM pg_class WHERE oid = to_regclass($1::text)", text(quoted(l.table)),

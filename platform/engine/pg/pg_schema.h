@@ -32,6 +32,13 @@ std::vector<std::pair<std::string, std::string>> indexSql(const FileLayout& layo
 // failed (the error is set).
 int checkSchema(Connection& c, const FileLayout& layout);
 
+// When the connection's search path leads to no schema we can use (the
+// first schema it names does not exist, or we may not use it, or, for
+// `creating`, may not create in it): sets the error that names the schema
+// and returns its code; 0 when the schema is usable, -1 when the question
+// failed (the error is set).
+int schemaProblem(Connection& c, bool creating);
+
 // Creates the table with its indexes and identity, in one transaction and
 // never over an existing table (one made meanwhile is left alone).
 bool createTable(Connection& c, const FileLayout& layout);
