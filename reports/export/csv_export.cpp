@@ -103,7 +103,7 @@ class ExportRun {
   int run() {
     DataFile& file = what_.file;
     if (!file.open()) {
-      complain(file.fileName(), lastError());
+      complain(file.shownName(), lastError());
       return 1;
     }
     const int rc = write();
@@ -141,7 +141,7 @@ class ExportRun {
     // One pass over the whole file: batches of rows per search.
     file.setReadAhead(true);
     if (!file.setStart(what_.key)) {
-      why = file.fileName() + ": " + lastError();
+      why = file.shownName() + ": " + lastError();
       return false;
     }
     while (file.next()) {
@@ -158,7 +158,7 @@ class ExportRun {
       }
     }
     if (errorCode() != err::RecordNotAvailable) {
-      why = file.fileName() + ": " + lastError();
+      why = file.shownName() + ": " + lastError();
       return false;
     }
     out_.write(chunk);

@@ -16,6 +16,7 @@
 #include "platform/error.h"
 #include "tests/engine/engine_choice.h"
 #include "tests/engine/scratch_dir.h"
+#include "tests/deskmove/run_program.h"
 #include "tests/engine/track_io.h"
 #include "tests/support/e2e_engines.h"
 
@@ -251,6 +252,12 @@ TEST_F(ServerLink, AServerOrSchemaThatCannotBeUsedIsNamed) {
     EXPECT_EQ(errorCode(), 5);
     EXPECT_EQ(errorText(), errtext::ReadOnly);
   }
+  // The report program names the table and the database, not a file.
+  ::setenv(engine::kDatabaseVariable, (choice.conninfo() + " options='-c search_path=no_such_schema'").c_str(), 1);
+  const test::Ran ran = test::runProgram(DESKPRNT_PATH, {"--report", "date"});
+  EXPECT_EQ(ran.exitCode, 1);
+  EXPECT_NE(ran.err.find("deskprnt: trcode in database postgres: SCHEMA no_such_schema NOT FOUND"), std::string::npos)
+      << ran.err;
   ::setenv(engine::kDatabaseVariable, choice.conninfo().c_str(), 1);
   choice.sql("DROP ROLE " + role);
 }

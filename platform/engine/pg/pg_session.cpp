@@ -43,6 +43,18 @@ long long idleInTransactionMs() {
   return std::max<long long>(1000, waitLimitMs());
 }
 
+std::string databaseName(const std::string& setting) {
+  std::string name = settingValue(setting, "dbname");
+  if (name.empty())
+    if (const char* env = std::getenv("PGDATABASE")) name = env;
+  if (name.empty()) name = settingValue(setting, "user");
+  if (name.empty())
+    if (const char* env = std::getenv("PGUSER")) name = env;
+  if (name.empty())
+    if (const char* env = std::getenv("USER")) name = env;
+  return name;
+}
+
 ConnectKeywords connectKeywords(const std::string& setting) {
   ConnectKeywords k;
   auto add = [&](const char* key, std::string value) {

@@ -21,6 +21,10 @@ struct ConnectKeywords {
 };
 ConnectKeywords connectKeywords(const std::string& setting);
 
+// The database a connection string leads to, as libpq finds it: its dbname,
+// else PGDATABASE, else the role's name.
+std::string databaseName(const std::string& setting);
+
 // The statements that set up each new session, sent as one.
 std::string sessionSetupSql();
 
