@@ -19,6 +19,7 @@
 #include "tests/deskmove/run_program.h"
 #include "tests/engine/track_io.h"
 #include "tests/support/e2e_engines.h"
+#include "tests/support/own_cluster.h"
 
 namespace dw {
 namespace {
@@ -138,32 +139,9 @@ TEST_F(ServerLink, ASessionEndedByAnAdministratorIsMadeAnewByTheNextOperation) {
   EXPECT_EQ(t.file.count(), 2);
 }
 
-// A cluster of the test's own, to restart and stop.
-class OwnCluster {
- public:
-  OwnCluster() {
-    started_ = script("start");
-    std::ifstream in(dir_.path() + "/conninfo_tcp");
-    std::getline(in, conninfo_);
-  }
-  ~OwnCluster() { script("stop"); }
-  bool started() const { return started_ && !conninfo_.empty(); }
-  const std::string& conninfo() const { return conninfo_; }
-  bool script(const std::string& action, const std::string& mode = "") {
-    const std::string cmd = "bash " DESK_SOURCE_DIR "/tests/support/pg_cluster.sh " + action + " " + dir_.path() +
-                            (mode.empty() ? "" : " " + mode) + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-  }
-
- private:
-  test::ScratchDir dir_;
-  bool started_ = false;
-  std::string conninfo_;
-};
-
 TEST_F(ServerLink, AStationGoesOnAcrossServerRestartsAndEndsWhenTheServerStaysAway) {
   if (!test::engineUsable(choice)) return;
-  OwnCluster cluster;
+  test::OwnCluster cluster;
   ASSERT_TRUE(cluster.started());
   ::setenv(engine::kDatabaseVariable, cluster.conninfo().c_str(), 1);
   TrackIo t("TRACK.DAT");
