@@ -19,6 +19,7 @@
 #include "tests/deskmove/run_program.h"
 #include "tests/engine/track_io.h"
 #include "tests/support/e2e_engines.h"
+#include "tests/support/link_proxy.h"
 #include "tests/support/own_cluster.h"
 
 namespace dw {
@@ -188,6 +189,61 @@ TEST_F(ServerLink, AStationGoesOnAcrossServerRestartsAndEndsWhenTheServerStaysAw
   EXPECT_TRUE(serverGivenUp()) << errorText();
   EXPECT_LT(Clock::now() - given, 3s);
   ::setenv(engine::kDatabaseVariable, choice.conninfo().c_str(), 1);
+}
+
+// A station whose link goes silent while it holds a record (its session
+// still open on the server, its TCP connection still alive): the others save
+// within about its wait limit, and the station itself gives up its own wait
+// within the bound, saying so, and goes on once the link is back.
+TEST_F(ServerLink, AFrozenLinkHoldsNoOneUpAndItsStationGivesUpWithinTheBound) {
+  if (!test::engineUsable(choice)) return;
+  test::LinkProxy proxy(test::tcpPort());
+  ASSERT_NE(proxy.port(), 0);
+  RecPos pos = 0;
+  {
+    TrackIo t("TRACK.DAT");
+    ASSERT_TRUE(t.file.open());
+    ASSERT_TRUE(t.add(assignment(70000, 1)));
+    pos = t.file.position();
+  }
+  std::chrono::milliseconds told{-1};
+  engine::setServerWaitNotice([&](engine::ServerWait what, std::chrono::milliseconds waited) {
+    if (what == engine::ServerWait::Answer) told = waited;
+    return false;
+  });
+
+  engine::setWaitLimit(1s);
+  ::setenv(engine::kDatabaseVariable, test::conninfoThrough(proxy.port(), choice).c_str(), 1);
+  TrackIo silent("TRACK.DAT");
+  ASSERT_TRUE(silent.file.open()) << errorText();
+  ASSERT_TRUE(silent.get(pos));
+  ASSERT_TRUE(silent.file.hold());
+  proxy.freeze();
+
+  engine::setWaitLimit(10s);
+  ::setenv(engine::kDatabaseVariable, choice.conninfo().c_str(), 1);
+  TrackIo other("TRACK.DAT");
+  ASSERT_TRUE(other.file.open());
+  ASSERT_TRUE(other.get(pos));
+  const auto start = Clock::now();
+  ASSERT_TRUE(other.file.hold()) << errorText();
+  TrackRecord r = other.rec;
+  r.DOC_NUMBER = 2;
+  ASSERT_TRUE(other.put(r)) << errorText();
+  EXPECT_LT(Clock::now() - start, 5s);
+
+  engine::setWaitLimit(1s);
+  const auto waiting = Clock::now();
+  r.DOC_NUMBER = 3;
+  EXPECT_FALSE(silent.put(r));
+  EXPECT_TRUE(serverGivenUp()) << errorCode() << " " << errorText();
+  EXPECT_LT(Clock::now() - waiting, 5s);
+  EXPECT_GE(told, 0ms);  // the station was told it waits for the server
+  EXPECT_FALSE(silent.file.held());
+
+  proxy.thaw();
+  ASSERT_TRUE(silent.get(pos)) << errorText();
+  EXPECT_EQ(silent.rec.DOC_NUMBER, 2);
 }
 
 TEST_F(ServerLink, AServerOrSchemaThatCannotBeUsedIsNamed) {

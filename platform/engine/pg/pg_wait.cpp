@@ -67,9 +67,9 @@ PGresult* Connection::exchange(const std::function<int(PGconn*)>& send, Doing do
       if (n < 0) break;
       const milliseconds waited = since(start);
       if (mayWaitForLock && waited <= lockPart) noticeWait(waited);
-      const bool overdue = waited >= bound;
-      if (overdue || (waited >= lockPart + kQuietBeforeNotice &&
-                      noticeServerWait(ServerWait::Answer, waited - lockPart))) {
+      const bool givenUp =
+          waited >= lockPart + kQuietBeforeNotice && noticeServerWait(ServerWait::Answer, waited - lockPart);
+      if (givenUp || waited >= bound) {
         PQclear(keep);
         abandon();
         gaveUp_ = true;
