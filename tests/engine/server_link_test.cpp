@@ -246,6 +246,52 @@ TEST_F(ServerLink, AFrozenLinkHoldsNoOneUpAndItsStationGivesUpWithinTheBound) {
   EXPECT_EQ(silent.rec.DOC_NUMBER, 2);
 }
 
+std::string portOf(const std::string& conninfo) {
+  const auto at = conninfo.find("port=");
+  return at == std::string::npos ? "" : conninfo.substr(at + 5, conninfo.find(' ', at) - at - 5);
+}
+
+// A primary with a synchronous streaming standby: the primary stops, the
+// standby is promoted, and the station (whose setting names both servers)
+// goes on on the new primary with every save it was told of.
+TEST_F(ServerLink, AStationFollowsAPromotedStandbyWithEveryConfirmedSave) {
+  if (!test::engineUsable(choice)) return;
+  test::OwnCluster cluster;
+  ASSERT_TRUE(cluster.started());
+  ASSERT_TRUE(cluster.script("standby", "sync"));
+  const std::string both = "host=127.0.0.1,127.0.0.1 port=" + portOf(cluster.conninfo()) + "," +
+                           portOf(cluster.standbyConninfo()) +
+                           " user=desk dbname=postgres target_session_attrs=read-write";
+  ::setenv(engine::kDatabaseVariable, both.c_str(), 1);
+  TrackIo t("TRACK.DAT");
+  ASSERT_TRUE(t.file.create()) << errorText();
+  ASSERT_TRUE(t.file.open()) << errorText();
+  constexpr int kSaves = 20;
+  for (int i = 1; i <= kSaves; ++i) ASSERT_TRUE(t.add(assignment(70000 + i, i)));
+  ASSERT_TRUE(t.get(1));
+  ASSERT_TRUE(t.file.hold());
+  TrackRecord r = t.rec;
+  r.TOTAL_TIME = 45;
+  ASSERT_TRUE(t.put(r));
+
+  ASSERT_TRUE(cluster.script("failover"));
+  EXPECT_EQ(t.file.count(), kSaves) << errorText();
+  ASSERT_TRUE(t.get(1)) << errorText();
+  EXPECT_EQ(t.rec.TOTAL_TIME, 45);
+  for (int i = 1; i <= kSaves; ++i) {
+    ASSERT_TRUE(t.get(i)) << i << " " << errorText();
+    EXPECT_EQ(t.rec.DOC_NUMBER, i);
+  }
+  // Saving goes on, on the promoted server.
+  ASSERT_TRUE(t.file.hold()) << errorText();
+  r = t.rec;
+  r.TOTAL_TIME = 50;
+  ASSERT_TRUE(t.put(r)) << errorText();
+  EXPECT_EQ(test::serverText(cluster.standbyConninfo(), "SELECT count(*) FROM track WHERE total_time = 50"),
+            "1\t\n");
+  ::setenv(engine::kDatabaseVariable, choice.conninfo().c_str(), 1);
+}
+
 TEST_F(ServerLink, AServerOrSchemaThatCannotBeUsedIsNamed) {
   if (!test::engineUsable(choice)) return;
   const std::string role = "desk_norights_" + std::to_string(::getpid());

@@ -25,7 +25,15 @@ class OwnCluster {
   bool started() const { return started_ && !conninfo_.empty(); }
   // Its TCP connection string (127.0.0.1).
   const std::string& conninfo() const { return conninfo_; }
-  // "restart" with "fast" or "immediate", or "stop"; true when it worked.
+  // After script("standby"): the standby's TCP connection string.
+  std::string standbyConninfo() const {
+    std::ifstream in((dir_ / "conninfo_standby_tcp").string());
+    std::string s;
+    std::getline(in, s);
+    return s;
+  }
+  // "restart" with "fast" or "immediate", "standby" (with "sync" for a
+  // synchronous one), "failover", or "stop"; true when it worked.
   bool script(const std::string& action, const std::string& mode = "") {
     const std::string cmd = "bash " DESK_SOURCE_DIR "/tests/support/pg_cluster.sh " + action + " " +
                             dir_.path().string() + (mode.empty() ? "" : " " + mode) + " >/dev/null 2>&1";
