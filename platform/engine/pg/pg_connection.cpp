@@ -248,7 +248,7 @@ Result Connection::runOnce(const std::string& sql, const Params& params, Doing d
   }
   auto it = prepared_.find(sql);
   if (it == prepared_.end()) {
-    std::string name = "dw" + std::to_string(prepared_.size() + 1);
+    std::string name = "dw" + std::to_string(++nameSerial_);
     Result prep(exchange([&](PGconn* c) { return PQsendPrepare(c, name.c_str(), sql.c_str(), 0, nullptr); }, doing));
     ++work_;
     if (!prep.ok()) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -106,6 +107,18 @@ class Connection {
   // Runs `sql` with binary parameters. On failure sets the error (see fail)
   // and returns a result whose ok() is false.
   Result run(const std::string& sql, const Params& params, Doing doing, Sent sent = Sent::Prepared);
+  // Statements sent together and answered in one round trip (libpq's
+  // pipeline mode): each runs only when the ones before it succeeded, so
+  // "BEGIN, lock" and "write, COMMIT" cost one wait on the network each.
+  // False with the first failure's error set; each step's result is kept.
+  struct Step {
+    std::string sql;
+    const Params* params = nullptr;  // none: no parameters
+    Doing doing = Doing::Read;
+    Sent sent = Sent::Prepared;
+    Result result;
+  };
+  bool runTogether(std::vector<Step>& steps);
   // A statement without parameters or rows (BEGIN, DDL); false and the
   // error set on failure.
   bool command(const std::string& sql, Doing doing);
@@ -129,6 +142,10 @@ class Connection {
   // Sends a statement with `send` and waits for its whole answer, bounded
   // (see pg_wait.cpp); the first failed result, else the last result.
   PGresult* exchange(const std::function<int(PGconn*)>& send, Doing doing);
+  // Waits, within the bound of a statement of `doing` sent at `start`,
+  // until a result can be read without blocking; false when the wait was
+  // given up (the connection is then abandoned).
+  bool awaitAnswer(std::chrono::steady_clock::time_point start, Doing doing);
   void abandon();
   void setConnectError(const std::string& libpqMessage, bool passwordFileIgnored);
 
@@ -141,6 +158,7 @@ class Connection {
   bool gaveUp_ = false;          // the last statement's wait was given up
   bool closedByServer_ = false;  // the last statement found the connection ended
   bool connecting_ = false;
+  long nameSerial_ = 0;  // names of prepared statements, never reused
 };
 
 // The error code (and text) for a failure with SQLSTATE `state`.

@@ -348,13 +348,19 @@ class Store final : public RecordStore {
     if (!ready()) return false;
     ahead_.drop();
     if (!held_ && !batch_) {
-      if (!conn_.applyWaitLimit(Doing::Hold) || !conn_.command("BEGIN", Doing::Hold)) return failed(false);
-      held_ = true;
-      if (current_ != 0) {
+      if (!conn_.applyWaitLimit(Doing::Hold)) return failed(false);
+      if (current_ == 0) {
+        if (!conn_.command("BEGIN", Doing::Hold)) return failed(false);
+        held_ = true;
+      } else {
+        // The transaction and the lock of the current record in one round trip.
         Params p;
         p.integer(current_);
-        Result r = conn_.run("SELECT pos FROM " + table_ + " WHERE pos = $1::int8 FOR UPDATE", p, Doing::Hold);
-        if (!r.ok()) {
+        std::vector<Connection::Step> steps(2);
+        steps[0] = {"BEGIN", nullptr, Doing::Hold, Sent::Once, {}};
+        steps[1] = {"SELECT pos FROM " + table_ + " WHERE pos = $1::int8 FOR UPDATE", &p, Doing::Hold, Sent::Prepared, {}};
+        held_ = true;
+        if (!conn_.runTogether(steps)) {
           abandonTransaction();
           return false;
         }
@@ -398,8 +404,12 @@ class Store final : public RecordStore {
       cols += ", memo";
       marks += ", $" + std::to_string(++n) + "::bytea";
     }
-    Result r = conn_.run("INSERT INTO " + table_ + " (" + cols + ") VALUES (" + marks + ") RETURNING pos", p, Doing::Write);
-    if (!r.ok() || r.rows() != 1) return writeFailed();
+    Result r;
+    if (!write("INSERT INTO " + table_ + " (" + cols + ") VALUES (" + marks + ") RETURNING pos", p, r)) return false;
+    if (r.rows() != 1) {
+      setError(36);
+      return false;
+    }
     const std::int64_t pos = r.integer(0, 0);
     if (pos > std::numeric_limits<RecPos>::max()) {
       // Positions are 32-bit numbers; a file that has used them all up
@@ -429,9 +439,9 @@ class Store final : public RecordStore {
       sets += (sets.empty() ? "" : ", ") + quoted(f.name) + " = $" + std::to_string(++n) + sqlType(f);
     if (layout_.memoSize > 0) sets += ", memo = $" + std::to_string(++n) + "::bytea";
     p.integer(current_);
-    Result r = conn_.run("UPDATE " + table_ + " SET " + sets + " WHERE pos = $" + std::to_string(n + 1) + "::int8", p,
-                         Doing::Write);
-    if (!r.ok()) return writeFailed();
+    Result r;
+    if (!write("UPDATE " + table_ + " SET " + sets + " WHERE pos = $" + std::to_string(n + 1) + "::int8", p, r))
+      return false;
     if (r.affected() == 0) {
       setError(35);
       return false;
@@ -449,8 +459,8 @@ class Store final : public RecordStore {
     if (!writeReady()) return false;
     Params p;
     p.integer(current_);
-    Result r = conn_.run("DELETE FROM " + table_ + " WHERE pos = $1::int8", p, Doing::Write);
-    if (!r.ok()) return writeFailed();
+    Result r;
+    if (!write("DELETE FROM " + table_ + " WHERE pos = $1::int8", p, r)) return false;
     if (r.affected() == 0) {
       setError(35);
       return false;
@@ -881,6 +891,25 @@ class Store final : public RecordStore {
   bool writeFailed() {
     if (held_ || batch_) abandonTransaction();
     return false;
+  }
+
+  // A write; inside a hold (not a batch) its COMMIT goes with it, in one
+  // round trip, and the hold ends. False with the error set.
+  bool write(const std::string& sql, const Params& p, Result& out) {
+    if (!held_ || batch_) {
+      out = conn_.run(sql, p, Doing::Write);
+      return out.ok() || writeFailed();
+    }
+    std::vector<Connection::Step> steps(2);
+    steps[0] = {sql, &p, Doing::Write, Sent::Prepared, {}};
+    steps[1] = {"COMMIT", nullptr, Doing::Write, Sent::Once, {}};
+    if (!conn_.runTogether(steps)) {
+      abandonTransaction();
+      return false;
+    }
+    held_ = false;
+    out = std::move(steps[0].result);
+    return true;
   }
 
   // After a successful write: a hold ends with it (a batch goes on).

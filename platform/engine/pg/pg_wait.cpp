@@ -40,41 +40,47 @@ void Connection::abandon() {
   lost_ = true;
 }
 
-PGresult* Connection::exchange(const std::function<int(PGconn*)>& send, Doing doing) {
-  gaveUp_ = closedByServer_ = false;
-  if (!send(conn_)) {
-    closedByServer_ = PQstatus(conn_) != CONNECTION_OK;
-    return nullptr;
-  }
+bool Connection::awaitAnswer(Clock::time_point start, Doing doing) {
   // A statement that may wait for another station's row lock has the lock
   // timeout besides: the server is silent while the lock is awaited, and
   // the wait notice says whose turn it is.
   const bool mayWaitForLock = doing == Doing::Hold || doing == Doing::Write;
   const milliseconds lockPart{mayWaitForLock ? std::max<std::int64_t>(0, lockTimeoutMs_) : 0};
   const milliseconds bound = lockPart + std::max(milliseconds(waitLimitMs()), kQuietBeforeNotice);
-  const auto start = Clock::now();
+  while (PQisBusy(conn_)) {
+    pollfd p{PQsocket(conn_), POLLIN, 0};
+    const int n = ::poll(&p, 1, kTickMs);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) {
+      if (!PQconsumeInput(conn_)) return true;  // the connection broke: its result says so
+      continue;
+    }
+    if (n < 0) return true;
+    const milliseconds waited = since(start);
+    if (mayWaitForLock && waited <= lockPart) noticeWait(waited);
+    const bool givenUp =
+        waited >= lockPart + kQuietBeforeNotice && noticeServerWait(ServerWait::Answer, waited - lockPart);
+    if (givenUp || waited >= bound) {
+      abandon();
+      gaveUp_ = true;
+      return false;
+    }
+  }
+  return true;
+}
 
+PGresult* Connection::exchange(const std::function<int(PGconn*)>& send, Doing doing) {
+  gaveUp_ = closedByServer_ = false;
+  if (!send(conn_)) {
+    closedByServer_ = PQstatus(conn_) != CONNECTION_OK;
+    return nullptr;
+  }
+  const auto start = Clock::now();
   PGresult* keep = nullptr;
   for (;;) {
-    while (PQisBusy(conn_)) {
-      pollfd p{PQsocket(conn_), POLLIN, 0};
-      const int n = ::poll(&p, 1, kTickMs);
-      if (n < 0 && errno == EINTR) continue;
-      if (n > 0) {
-        if (!PQconsumeInput(conn_)) break;
-        continue;
-      }
-      if (n < 0) break;
-      const milliseconds waited = since(start);
-      if (mayWaitForLock && waited <= lockPart) noticeWait(waited);
-      const bool givenUp =
-          waited >= lockPart + kQuietBeforeNotice && noticeServerWait(ServerWait::Answer, waited - lockPart);
-      if (givenUp || waited >= bound) {
-        PQclear(keep);
-        abandon();
-        gaveUp_ = true;
-        return nullptr;
-      }
+    if (!awaitAnswer(start, doing)) {
+      PQclear(keep);
+      return nullptr;
     }
     PGresult* r = PQgetResult(conn_);
     if (!r) break;
