@@ -32,14 +32,6 @@ bool contains(const std::string& s, const char* part) { return s.find(part) != s
 // terminal the programs draw on.
 void ignoreNotice(void*, const char*) {}
 
-template <class F>
-void keepingError(F&& f) {
-  const int code = errorCode();
-  const std::string text = errorText();
-  f();
-  setError(code, text);
-}
-
 }  // namespace
 
 // ---- parameters and results
@@ -112,9 +104,12 @@ std::string_view Result::bytes(int row, int col) const {
 bool Connection::connect() {
   disconnect();
   ConnectKeywords k = connectKeywords(conninfo_);
-  // The site's setting comes last: a keyword it names wins over ours.
+  // The site's setting comes after our defaults: a keyword it names wins;
+  // the session's options, which include its own, come last.
   k.keys.emplace_back("dbname");
   k.values.push_back(conninfo_);
+  k.keys.emplace_back("options");
+  k.values.push_back(k.options);
   std::vector<const char*> keys, values;
   for (std::size_t i = 0; i < k.keys.size(); ++i) {
     keys.push_back(k.keys[i].c_str());
@@ -135,16 +130,8 @@ bool Connection::connect() {
   }
   PQsetNoticeProcessor(c, &ignoreNotice, nullptr);
   conn_ = c;
-  // The session's settings: one round trip for all.
-  const std::int64_t ms = waitLimitMs();
-  connecting_ = true;
-  const bool set = command(sessionSetupSql(), Doing::Open);
-  connecting_ = false;
-  if (!set) {
-    keepingError([&] { disconnect(); });
-    return false;
-  }
-  lockTimeoutMs_ = ms;
+  // The session's settings came with the connection request.
+  lockTimeoutMs_ = waitLimitMs();
   clearError();
   return true;
 }
@@ -214,7 +201,7 @@ bool Connection::applyWaitLimit(Doing doing) {
 Result Connection::run(const std::string& sql, const Params& params, Doing doing, Sent sent) {
   // A read outside a transaction that finds the connection ended by the
   // server is sent again on a new one: it changed nothing.
-  const bool mayRetry = (doing == Doing::Read || doing == Doing::Open) && !connecting_ && conn_ &&
+  const bool mayRetry = (doing == Doing::Read || doing == Doing::Open) && conn_ &&
                         PQtransactionStatus(conn_) == PQTRANS_IDLE;
   Result r = runOnce(sql, params, doing, sent);
   if (r.ok() || !mayRetry || !closedByServer_) return r;

@@ -157,7 +157,6 @@ class Connection {
   bool lost_ = false;            // given up: the connection is no longer used
   bool gaveUp_ = false;          // the last statement's wait was given up
   bool closedByServer_ = false;  // the last statement found the connection ended
-  bool connecting_ = false;
   long nameSerial_ = 0;  // names of prepared statements, never reused
 };
 

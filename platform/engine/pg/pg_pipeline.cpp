@@ -38,8 +38,9 @@ bool Connection::runTogether(std::vector<Step>& steps) {
     const Params& p = s.params ? *s.params : none;
     values[i] = p.values();
     if (s.sent == Sent::Once) {
+      // Run once (catalogue queries, BEGIN, COMMIT): results as text.
       sent = PQsendQueryParams(conn_, s.sql.c_str(), p.count(), nullptr, values[i].data(), p.lengths(), p.formats(),
-                               1) != 0;
+                               0) != 0;
       answers.push_back({i, false, {}});
       continue;
     }

@@ -113,19 +113,39 @@ int schemaProblem(Connection& c, bool creating) {
 }
 
 int checkSchema(Connection& c, const FileLayout& l) {
-  // Catalogue queries answer in text; the names go as text parameters.
-  Result kind = c.run("SELECT relkind::text FROM pg_class WHERE oid = to_regclass($1::text)", text(quoted(l.table)),
-                      Doing::Open, Sent::Once);
-  if (!kind.ok()) return -1;
+  // Catalogue queries answer in text; the names go as text parameters. All
+  // of them go at once, in one round trip; the one that fails when the
+  // identity table is missing or not ours goes last, so that the others
+  // still run.
+  const Params table = text(quoted(l.table));
+  const Params identity = text(kIdentityTable);
+  const Params label = text(l.label);
+  std::vector<Connection::Step> q(5);
+  q[0] = {"SELECT relkind::text FROM pg_class WHERE oid = to_regclass($1::text)", &table, Doing::Open, Sent::Once, {}};
+  q[1] = {"SELECT attname::text, format_type(atttypid, atttypmod), attnotnull::text, attidentity::text, "
+          "attnum::text AS number FROM pg_attribute "
+          "WHERE attrelid = to_regclass($1::text) AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
+          &table, Doing::Open, Sent::Once, {}};
+  q[2] = {"SELECT to_regclass($1::text) IS NOT NULL", &identity, Doing::Open, Sent::Once, {}};
+  // Column numbers and options as the catalogue keeps them: a plain query
+  // is planned in a fraction of the time a join through the columns takes.
+  q[3] = {"SELECT ic.relname::text, (NOT i.indisunique AND i.indisvalid AND i.indpred IS NULL AND i.indexprs IS NULL "
+          "AND ic.relam = (SELECT oid FROM pg_am WHERE amname = 'btree'))::text, i.indkey::text, i.indoption::text "
+          "FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid WHERE i.indrelid = to_regclass($1::text)",
+          &table, Doing::Open, Sent::Once, {}};
+  q[4] = {std::string("SELECT format::text FROM ") + kIdentityTable + " WHERE file::text = $1::text", &label, Doing::Open,
+          Sent::Once, {}};
+  c.runTogether(q);
+  const int failure = errorCode();
+  // A failure before the last query (the connection, the server): as it is.
+  for (int i = 0; i < 4; ++i)
+    if (!q[static_cast<std::size_t>(i)].result.ok()) return -1;
+
+  const Result& kind = q[0].result;
   if (kind.rows() == 0) return 2;
   if (kind.text(0, 0) != "r") return 27;
 
-  Result cols = c.run(
-      "SELECT attname::text, format_type(atttypid, atttypmod), attnotnull::text, attidentity::text, attnum::text AS number "
-      "FROM pg_attribute "
-      "WHERE attrelid = to_regclass($1::text) AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
-      text(quoted(l.table)), Doing::Open, Sent::Once);
-  if (!cols.ok()) return -1;
+  const Result& cols = q[1].result;
   std::vector<std::string> want = {"pos bigint true a"};
   for (const FieldDesc& f : l.fields) want.push_back(f.name + (f.kind == FieldKind::Real ? " double precision true " : " bytea true "));
   if (l.memoSize > 0) want.push_back("memo bytea true ");
@@ -137,26 +157,16 @@ int checkSchema(Connection& c, const FileLayout& l) {
     number[cols.text(r, 0)] = cols.text(r, 4);
   }
 
-  Result marked = c.run("SELECT to_regclass($1::text) IS NOT NULL", text(kIdentityTable), Doing::Open, Sent::Once);
-  if (!marked.ok()) return -1;
-  if (marked.text(0, 0) != "t") return 27;
-  Result format = c.run(std::string("SELECT format::text FROM ") + kIdentityTable + " WHERE file::text = $1::text",
-                        text(l.label), Doing::Open, Sent::Once);
+  if (q[2].result.text(0, 0) != "t") return 27;
+  const Result& format = q[4].result;
   if (!format.ok()) {
     // An identity table of another shape: not ours.
-    if (errorCode() == 36) return 27;
+    if (failure == 36) return 27;
     return -1;
   }
   if (format.rows() != 1 || format.text(0, 0) != kFormatMark) return 27;
 
-  // Column numbers and options as the catalogue keeps them: a plain query
-  // is planned in a fraction of the time a join through the columns takes.
-  Result idx = c.run(
-      "SELECT ic.relname::text, (NOT i.indisunique AND i.indisvalid AND i.indpred IS NULL AND i.indexprs IS NULL "
-      "AND ic.relam = (SELECT oid FROM pg_am WHERE amname = 'btree'))::text, i.indkey::text, i.indoption::text "
-      "FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid WHERE i.indrelid = to_regclass($1::text)",
-      text(quoted(l.table)), Doing::Open, Sent::Once);
-  if (!idx.ok()) return -1;
+  const Result& idx = q[3].result;
   std::map<std::string, std::string> have;
   for (int r = 0; r < idx.rows(); ++r) have[idx.text(r, 0)] = idx.text(r, 1) + " " + idx.text(r, 2) + " " + idx.text(r, 3);
   for (std::size_t i = 0; i < l.keys.size() + l.filteredIndexes.size(); ++i) {
@@ -164,7 +174,7 @@ int checkSchema(Connection& c, const FileLayout& l) {
     std::string options = "0";
     for (std::size_t j = 0; j < fields.size(); ++j) options += " 0";
     auto it = have.find(indexName(l, i));
-    if (it == have.end() || it->second != "true " + columnNumbers(l, fields, number) + " " + options) { fprintf(stderr, "IDX [%s] have [%s] want [%s]\n", indexName(l, i).c_str(), it == have.end() ? "-" : it->second.c_str(), ("true " + columnNumbers(l, fields, number) + " " + options).c_str()); return 46; }
+    if (it == have.end() || it->second != "true " + columnNumbers(l, fields, number) + " " + options) return 46;
   }
   return 0;
 }

@@ -82,17 +82,19 @@ ConnectKeywords connectKeywords(const std::string& setting) {
     add("passfile", file + "/open-to-others");
     k.passwordFileIgnored = true;
   }
-  return k;
-}
 
-std::string sessionSetupSql() {
   // Every statement of the engine is a search through an index whose plan
   // does not depend on the values searched for: planned once and kept, not
   // planned afresh on each run (which the server otherwise does for some of
   // them, at twice the cost of running them).
-  const long long lockMs = std::max<long long>(1, waitLimitMs());
-  return "SET client_min_messages = warning; SET plan_cache_mode = force_generic_plan; SET lock_timeout = " +
-         std::to_string(lockMs) + "; SET idle_in_transaction_session_timeout = " + std::to_string(idleInTransactionMs());
+  const long long lockMs = std::max<long long>(1, limitMs);
+  k.options = "-c client_min_messages=warning -c plan_cache_mode=force_generic_plan -c lock_timeout=" +
+              std::to_string(lockMs) + " -c idle_in_transaction_session_timeout=" + std::to_string(idleInTransactionMs());
+  std::string theirs = settingValue(setting, "options");
+  if (theirs.empty())
+    if (const char* env = std::getenv("PGOPTIONS")) theirs = env;
+  if (!theirs.empty()) k.options += " " + theirs;
+  return k;
 }
 
 }  // namespace dw::engine::pg

@@ -18,6 +18,10 @@ struct ConnectKeywords {
   // ignore it and warn on the terminal; it is kept from reading it at all,
   // and a missing password is then blamed on the file's mode.
   bool passwordFileIgnored = false;
+  // The session's settings, sent with the connection request (no round trip
+  // of their own): ours, then the setting's own options (or PGOPTIONS), so
+  // that a setting of the same name there wins. Given after the setting.
+  std::string options;
 };
 ConnectKeywords connectKeywords(const std::string& setting);
 
@@ -25,8 +29,6 @@ ConnectKeywords connectKeywords(const std::string& setting);
 // else PGDATABASE, else the role's name.
 std::string databaseName(const std::string& setting);
 
-// The statements that set up each new session, sent as one.
-std::string sessionSetupSql();
 
 // How long the server lets one of our sessions sit idle inside a
 // transaction, in milliseconds.
