@@ -88,13 +88,14 @@ class Store final : public RecordStore {
       return false;
     }
     if (!conn_.connect()) return false;
-    int check = checkSchema(conn_, layout_);
+    int counting = -1;
+    int check = checkSchema(conn_, layout_, &counting);
     if (check == 2) {
       // No such table: perhaps no such schema, or one we may not use.
       const int schema = schemaProblem(conn_, false);
       if (schema != 0) check = schema > 0 ? -1 : schema;
     }
-    if (check == 0) check = prepareCounting();
+    if (check == 0) check = prepareCounting(counting);
     if (check != 0) {
       if (check > 0) setError(check);
       const int code = errorCode();
@@ -544,8 +545,7 @@ class Store final : public RecordStore {
  private:
   // A table made before the count was kept gets it on opening (seeded
   // once, under the server lock); returns 0 or an error code as checkSchema.
-  int prepareCounting() {
-    const int state = checkCounting(conn_, layout_);
+  int prepareCounting(int state) {
     if (state != 1) return state;
     return conn_.applyWaitLimit(Doing::Write) && installCounting(conn_, layout_, false) ? 0 : -1;
   }

@@ -112,7 +112,7 @@ int schemaProblem(Connection& c, bool creating) {
   return 3;
 }
 
-int checkSchema(Connection& c, const FileLayout& l) {
+int checkSchema(Connection& c, const FileLayout& l, int* counting) {
   // Catalogue queries answer in text; the names go as text parameters. All
   // of them go at once, in one round trip; the one that fails when the
   // identity table is missing or not ours goes last, so that the others
@@ -120,7 +120,7 @@ int checkSchema(Connection& c, const FileLayout& l) {
   const Params table = text(quoted(l.table));
   const Params identity = text(kIdentityTable);
   const Params label = text(l.label);
-  std::vector<Connection::Step> q(5);
+  std::vector<Connection::Step> q(4);
   q[0] = {"SELECT relkind::text FROM pg_class WHERE oid = to_regclass($1::text)", &table, Doing::Open, Sent::Once, {}};
   q[1] = {"SELECT attname::text, format_type(atttypid, atttypmod), attnotnull::text, attidentity::text, "
           "attnum::text AS number FROM pg_attribute "
@@ -133,13 +133,15 @@ int checkSchema(Connection& c, const FileLayout& l) {
           "AND ic.relam = (SELECT oid FROM pg_am WHERE amname = 'btree'))::text, i.indkey::text, i.indoption::text "
           "FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid WHERE i.indrelid = to_regclass($1::text)",
           &table, Doing::Open, Sent::Once, {}};
-  q[4] = {std::string("SELECT format::text FROM ") + kIdentityTable + " WHERE file::text = $1::text", &label, Doing::Open,
-          Sent::Once, {}};
+  if (counting) q.push_back({countingQuestionSql(), &table, Doing::Open, Sent::Once, {}});
+  q.push_back({std::string("SELECT format::text FROM ") + kIdentityTable + " WHERE file::text = $1::text", &label,
+               Doing::Open, Sent::Once, {}});
   c.runTogether(q);
   const int failure = errorCode();
   // A failure before the last query (the connection, the server): as it is.
-  for (int i = 0; i < 4; ++i)
-    if (!q[static_cast<std::size_t>(i)].result.ok()) return -1;
+  for (std::size_t i = 0; i + 1 < q.size(); ++i)
+    if (!q[i].result.ok()) return -1;
+  if (counting) *counting = countingState(q[4].result, l);
 
   const Result& kind = q[0].result;
   if (kind.rows() == 0) return 2;
@@ -158,7 +160,7 @@ int checkSchema(Connection& c, const FileLayout& l) {
   }
 
   if (q[2].result.text(0, 0) != "t") return 27;
-  const Result& format = q[4].result;
+  const Result& format = q.back().result;
   if (!format.ok()) {
     // An identity table of another shape: not ours.
     if (failure == 36) return 27;
