@@ -3,8 +3,10 @@
 // start-up's opening of the three files and the form's save (read, hold,
 // re-read, write), with the round trips each costs counted at a loopback
 // proxy (tests/support/link_proxy.h) and its time with 0, 1, 5 and 20 ms
-// added each way. Targets at 20 ms each way: every list key under 100 ms,
-// a save under 150 ms, the start-up under 400 ms.
+// added each way; and command-line reports and the export, start-up
+// included. Targets at 20 ms each way: every list key under 100 ms, a save
+// under 150 ms, the start-up under 400 ms, a report or export within 1.5x
+// its time on the loopback plus the start-up's.
 //
 //   bench_network [runs]     (the median of that many runs per figure; default 5)
 //
@@ -29,6 +31,8 @@
 #include "platform/engine/engine_choice.h"
 #include "platform/engine/record_store.h"
 #include "records/open_files.h"
+#include "reports/cli/command_line_report.h"
+#include "reports/export/csv_export.h"
 #include "tests/support/link_proxy.h"
 #include "tests/support/server_sql.h"
 #include "tools/deskmove/data_move.h"
@@ -135,6 +139,25 @@ Figure save(const Counter& c, int runs) {
   return {median(ms), trips};
 }
 
+// A command-line report or export as a script runs it (its own start-up
+// included), written to a scratch file.
+Figure commandLine(const Counter& c, bool report, const char* name, int runs) {
+  std::vector<double> ms;
+  long trips = 0;
+  const std::string out = benchRoot() + "/network-output.txt";
+  for (int r = 0; r < runs; ++r) {
+    closeDataFiles();
+    std::remove(out.c_str());
+    const auto before = c.now();
+    const auto t0 = Clock::now();
+    if ((report ? runCommandLineReport(name, out) : runCsvExport(name, out)) != 0) fail(name);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    trips = c.now() - before;
+  }
+  std::remove(out.c_str());
+  return {median(ms), trips};
+}
+
 struct Row {
   std::string name;
   double targetMs;  // at 20 ms each way
@@ -166,8 +189,13 @@ int run(int runs) {
         const std::string name = std::string(which == Which::ByDate ? "open by date, " : "all by DOC#, ") + k.name;
         put(i++, name, 100.0, listKey(c, which, k, runs));
       }
-    put(i, "save (hold, re-read, write)", 150.0, save(c, runs));
+    put(i++, "save (hold, re-read, write)", 150.0, save(c, runs));
     closeDataFiles();
+    // No targets of their own: over the link they should cost at most 1.5x
+    // their loopback time plus the start-up's.
+    put(i++, "report date (command line)", 0, commandLine(c, true, "date", runs));
+    put(i++, "report time (command line)", 0, commandLine(c, true, "time", runs));
+    put(i++, "export track (command line)", 0, commandLine(c, false, "track", runs));
   };
 
   if (::chdir(dir.c_str()) != 0) fail("chdir");
@@ -196,6 +224,14 @@ int run(int runs) {
   for (const Row& r : rows) {
     std::printf("%-34s %6ld %9.2f", r.name.c_str(), r.db[0].trips, r.files.ms);
     for (const Figure& f : r.db) std::printf(" %7.1f", f.ms);
+    if (r.targetMs <= 0) {
+      // Within 1.5x the loopback's time plus the start-up's at 20 ms.
+      const double bound = 1.5 * r.db.front().ms + rows.front().db.back().ms;
+      const bool holds = r.db.back().ms <= bound;
+      allHold = allHold && holds;
+      std::printf("   <= %.0f ms %s\n", bound, holds ? "holds" : "MISSED");
+      continue;
+    }
     const bool holds = r.db.back().ms < r.targetMs;
     allHold = allHold && holds;
     std::printf("   < %.0f ms %s\n", r.targetMs, holds ? "holds" : "MISSED");
