@@ -1,7 +1,8 @@
 // The real tracking program behind a link that goes silent during a list
-// key: line 25 says the station waits for the database server, Esc gives
-// the key up (the keys typed meanwhile are dropped, not carried out), the
-// list stays as it was, and work goes on once the link is back.
+// key and during a save: line 25 says the station waits for the database
+// server, Esc gives the key up (the keys typed meanwhile are dropped, not
+// carried out), the list stays as it was, the form keeps the change typed,
+// and work goes on once the link is back.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -33,7 +34,7 @@ bool onScreen(const test::PtyScreen& term, std::string_view text) {
   return false;
 }
 
-TEST(FrozenLinkE2e, AListKeyWaitingForASilentServerSaysSoAndEscGivesItUp) {
+TEST(FrozenLinkE2e, AListKeyAndASaveWaitingForASilentServerAreGivenUpWithEsc) {
   test::EngineChoice choice(test::Engine::Database);
   if (!test::engineUsable(choice)) return;
   {
@@ -69,10 +70,33 @@ TEST(FrozenLinkE2e, AListKeyWaitingForASilentServerSaysSoAndEscGivesItUp) {
   // The next key connects anew and is carried out.
   a.sendKey(key::PgDn);
   ASSERT_TRUE(a.waitForText(" 7/30/94")) << a.screenText();
+
+  // A save into a silent link, given up: the form stays with the change
+  // typed and says why; saved again once the link is back.
+  a.sendKeys({key::CtrlPgDn});  // the bar on 7/30/94
+  a.sendKey(key::Enter);
+  ASSERT_TRUE(a.waitForText("Record will be Changed")) << a.screenText();
+  ASSERT_TRUE(a.waitForText("DOC No.:   30")) << a.screenText();
+  a.sendKeys({key::Enter, '7'});  // the priority
+  proxy.freeze();
+  a.sendKey(key::F10);
+  // The save waits for its hold: from here that looks like waiting for
+  // another station's, and line 25 says so; Esc gives it up all the same.
+  ASSERT_TRUE(a.waitForText("Waiting for another station...", 5s)) << a.screenText();
+  a.sendKey(key::Esc);
+  ASSERT_TRUE(a.waitForText("DATABASE SERVER NOT ANSWERING", 5s)) << a.screenText();
+  EXPECT_TRUE(onScreen(a, "Priority:  7")) << a.screenText();  // the form, with the change
+  proxy.thaw();
+  a.sendKey(key::F10);
+  ASSERT_TRUE(a.waitFor([&] { return !onScreen(a, "Priority:"); })) << a.screenText();
   a.sendKey(key::CtrlEsc);
   ASSERT_TRUE(a.waitFor([&] { return !onScreen(a, " 7/30/94"); })) << a.screenText();
   EXPECT_FALSE(fs::exists(dir / "ERROR.LOG"));
   ::setenv(engine::kDatabaseVariable, choice.conninfo().c_str(), 1);
+  test::TrackIo t("TRACK.DAT");
+  ASSERT_TRUE(t.file.open());
+  ASSERT_TRUE(t.get(30));
+  EXPECT_EQ(t.rec.PRIORITY, 7);
 }
 
 }  // namespace

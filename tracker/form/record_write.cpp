@@ -59,12 +59,13 @@ RecordWrite::Result RecordWrite::write(FieldWindow& window, int firstInput, int&
     const Attempt a = attempt(window, firstInput, localAction, again);
     if (a == Attempt::Done) return Result::Done;
     if (a == Attempt::Continue) return Result::Continue;
+    const std::string why = errorText();
     if (copies_.count() > kReference) copies_.remove(kEdited);
     file_.restoreBuffer(users);
     if (a == Attempt::GivenUp || std::chrono::steady_clock::now() - started > engine::waitLimit()) {
       // The user gave the wait up, or the connection keeps breaking: the
       // form stays with the user's changes and says why.
-      MESSAGE_TEXT = errorText();
+      MESSAGE_TEXT = why;
       window.select(firstInput);
       return Result::Continue;
     }

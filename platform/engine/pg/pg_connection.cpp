@@ -28,9 +28,6 @@ std::uint64_t getBigEndian(const char* p) {
 
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
-// Server notices ("relation already exists, skipping") must never reach the
-// terminal the programs draw on.
-void ignoreNotice(void*, const char*) {}
 
 }  // namespace
 
@@ -128,7 +125,7 @@ bool Connection::connect() {
     setConnectError(msg, k.passwordFileIgnored);
     return false;
   }
-  PQsetNoticeProcessor(c, &ignoreNotice, nullptr);
+  PQsetNoticeReceiver(c, &Connection::noticeReceived, this);
   conn_ = c;
   // The session's settings came with the connection request.
   lockTimeoutMs_ = waitLimitMs();
@@ -167,10 +164,20 @@ void Connection::disconnect() {
   conn_ = nullptr;
   prepared_.clear();
   lockTimeoutMs_ = -1;
-  lost_ = false;
+  lost_ = ending_ = false;
 }
 
-bool Connection::broken() const { return lost_ || (conn_ && PQstatus(conn_) != CONNECTION_OK); }
+// Server notices ("relation already exists, skipping") must never reach the
+// terminal the programs draw on. One kind matters: the server's last words
+// before it ends an idle session (a restart, an administrator), which come
+// as a notice since no statement is under way.
+void Connection::noticeReceived(void* self, const PGresult* notice) {
+  const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+  if (severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0))
+    static_cast<Connection*>(self)->ending_ = true;
+}
+
+bool Connection::broken() const { return lost_ || ending_ || (conn_ && PQstatus(conn_) != CONNECTION_OK); }
 
 bool Connection::alive() {
   if (!conn_ || broken()) return false;

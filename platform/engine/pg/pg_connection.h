@@ -154,7 +154,10 @@ class Connection {
   std::unordered_map<std::string, std::string> prepared_;
   std::int64_t lockTimeoutMs_ = -1;
   std::int64_t work_ = 0;
+  static void noticeReceived(void* self, const PGresult* notice);
+
   bool lost_ = false;            // given up: the connection is no longer used
+  bool ending_ = false;          // the server said it ends the session
   bool gaveUp_ = false;          // the last statement's wait was given up
   bool closedByServer_ = false;  // the last statement found the connection ended
   long nameSerial_ = 0;  // names of prepared statements, never reused

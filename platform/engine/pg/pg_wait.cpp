@@ -58,8 +58,10 @@ bool Connection::awaitAnswer(Clock::time_point start, Doing doing) {
     if (n < 0) return true;
     const milliseconds waited = since(start);
     if (mayWaitForLock && waited <= lockPart) noticeWait(waited);
-    const bool givenUp =
-        waited >= lockPart + kQuietBeforeNotice && noticeServerWait(ServerWait::Answer, waited - lockPart);
+    // Waiting for a lock and waiting on a silent link look the same from
+    // here: the way out is offered in both after a second (while a lock may
+    // still be awaited, the wait notice's text stays on line 25).
+    const bool givenUp = waited >= kQuietBeforeNotice && noticeServerWait(ServerWait::Answer, waited);
     if (givenUp || waited >= bound) {
       abandon();
       gaveUp_ = true;
