@@ -284,7 +284,7 @@ bool Connection::command(const std::string& sql, Doing doing) {
     }
     return false;
   }
-  Result r(exchange([&](PGconn* c) { return PQsendQuery(c, sql.c_str()); }, doing));
+  Result r(exchange([&](PGconn* c) { return PQsendQuery(c, sql.c_str()); }, doing, true));
   ++work_;
   if (!r.ok()) {
     fail(r.get(), doing);

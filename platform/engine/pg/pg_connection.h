@@ -141,11 +141,13 @@ class Connection {
   Result runOnce(const std::string& sql, const Params& params, Doing doing, Sent sent);
   // Sends a statement with `send` and waits for its whole answer, bounded
   // (see pg_wait.cpp); the first failed result, else the last result.
-  PGresult* exchange(const std::function<int(PGconn*)>& send, Doing doing);
+  // `upkeep`: a statement without parameters (BEGIN, COMMIT, DDL), whose
+  // bound is ten times longer.
+  PGresult* exchange(const std::function<int(PGconn*)>& send, Doing doing, bool upkeep = false);
   // Waits, within the bound of a statement of `doing` sent at `start`,
   // until a result can be read without blocking; false when the wait was
   // given up (the connection is then abandoned).
-  bool awaitAnswer(std::chrono::steady_clock::time_point start, Doing doing);
+  bool awaitAnswer(std::chrono::steady_clock::time_point start, Doing doing, bool upkeep = false);
   void abandon();
   void setConnectError(const std::string& libpqMessage, bool passwordFileIgnored);
 

@@ -62,8 +62,10 @@ ConnectKeywords connectKeywords(const std::string& setting) {
     k.values.push_back(std::move(value));
   };
   const long long limitMs = waitLimitMs();
-  // libpq waits at least two seconds for a connection.
-  add("connect_timeout", std::to_string(std::max<long long>(2, (limitMs + 999) / 1000)));
+  // Per host: a setting naming a primary and its standby must leave time
+  // within the wait limit to try the standby when the primary's machine is
+  // gone. libpq waits at least two seconds.
+  add("connect_timeout", std::to_string(std::max<long long>(2, (limitMs / 3 + 999) / 1000)));
   add("application_name", programName());
   // An idle link is probed after 5 s, every 2 s; data sent and not
   // acknowledged gives up after the wait limit (at least 5 s).

@@ -21,6 +21,7 @@ constexpr int kTickMs = 100;
 // How long a server that owes an answer may be silent before the station
 // says it waits for it.
 constexpr milliseconds kQuietBeforeNotice{1000};
+constexpr int kUpkeepFactor = 10;
 
 milliseconds since(Clock::time_point start) {
   return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
@@ -40,13 +41,16 @@ void Connection::abandon() {
   lost_ = true;
 }
 
-bool Connection::awaitAnswer(Clock::time_point start, Doing doing) {
+bool Connection::awaitAnswer(Clock::time_point start, Doing doing, bool upkeep) {
   // A statement that may wait for another station's row lock has the lock
   // timeout besides: the server is silent while the lock is awaited, and
   // the wait notice says whose turn it is.
   const bool mayWaitForLock = doing == Doing::Hold || doing == Doing::Write;
   const milliseconds lockPart{mayWaitForLock ? std::max<std::int64_t>(0, lockTimeoutMs_) : 0};
-  const milliseconds bound = lockPart + std::max(milliseconds(waitLimitMs()), kQuietBeforeNotice);
+  milliseconds bound = lockPart + std::max(milliseconds(waitLimitMs()), kQuietBeforeNotice);
+  // Building a key's index or committing a large batch may take the server
+  // a while on a big file: given up by itself only after much longer.
+  if (upkeep) bound *= kUpkeepFactor;
   while (PQisBusy(conn_)) {
     pollfd p{PQsocket(conn_), POLLIN, 0};
     const int n = ::poll(&p, 1, kTickMs);
@@ -71,7 +75,7 @@ bool Connection::awaitAnswer(Clock::time_point start, Doing doing) {
   return true;
 }
 
-PGresult* Connection::exchange(const std::function<int(PGconn*)>& send, Doing doing) {
+PGresult* Connection::exchange(const std::function<int(PGconn*)>& send, Doing doing, bool upkeep) {
   gaveUp_ = closedByServer_ = false;
   if (!send(conn_)) {
     closedByServer_ = PQstatus(conn_) != CONNECTION_OK;
@@ -80,7 +84,7 @@ PGresult* Connection::exchange(const std::function<int(PGconn*)>& send, Doing do
   const auto start = Clock::now();
   PGresult* keep = nullptr;
   for (;;) {
-    if (!awaitAnswer(start, doing)) {
+    if (!awaitAnswer(start, doing, upkeep)) {
       PQclear(keep);
       return nullptr;
     }
