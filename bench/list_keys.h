@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -58,7 +59,13 @@ class TimingBackend : public HeadlessBackend {
   Clock::time_point started;
   std::int64_t startSteps = 0;
 
-  std::int64_t work() const { return countWork_ ? TRACK_FILE.engine().workSteps() : 0; }
+  std::int64_t work() const {
+    if (!countWork_) return 0;
+    return counter ? counter() : TRACK_FILE.engine().workSteps();
+  }
+  // What counts as work instead of the engine's own measure (the round
+  // trips a proxy saw); empty for the engine's.
+  std::function<std::int64_t()> counter;
 
  private:
   std::deque<int> script_;
@@ -104,8 +111,10 @@ struct KeyTiming {
 
 // Runs the list once on the key's script; the measured key's time and work
 // (0 unless counted), nothing when the list closed before reaching it.
-inline std::optional<KeyTiming> timeListKey(Which which, const ListKey& k, bool countWork) {
+inline std::optional<KeyTiming> timeListKey(Which which, const ListKey& k, bool countWork,
+                                            std::function<std::int64_t()> counter = {}) {
   static TimingBackend backend;
+  backend.counter = std::move(counter);
   screen().reset();
   screen().setBackend(&backend);
   ACTION = 0;

@@ -196,6 +196,18 @@ void Screen::waiting(std::string_view text, std::chrono::milliseconds after) {
   flush();
 }
 
+bool Screen::escapeTypedWhileWaiting() {
+  for (int raw = nextRaw(0); raw != key::None; raw = nextRaw(0)) waiting_.push_back(raw);
+  for (int raw : waiting_) {
+    const int code = resolve(raw);
+    if (code == key::Esc || code == key::CtrlEsc) {
+      waiting_.clear();
+      return true;
+    }
+  }
+  return false;
+}
+
 void Screen::clearNotice() {
   waitingSince_.reset();
   if (!noticeShown_) return;

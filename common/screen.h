@@ -96,6 +96,10 @@ class Screen {
   void waiting(std::string_view text, std::chrono::milliseconds after);
   void clearNotice();
   bool noticeShown() const { return noticeShown_; }
+  // During such a wait: true when Esc or Ctrl-Esc has been typed since the
+  // wait began; every key typed meanwhile is then dropped, not kept for
+  // later. Other keys stay waiting.
+  bool escapeTypedWhileWaiting();
 
   // Hand the terminal to a child program and take it back (full repaint).
   void suspendTerminal();

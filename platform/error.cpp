@@ -57,4 +57,12 @@ void clearError() { setError(0); }
 int errorCode() { return g_code; }
 const std::string& errorText() { return g_text; }
 
+bool connectionLost() { return g_code == 14 && g_text == errtext::ConnectionLost; }
+bool serverGivenUp() { return g_code == 14 && g_text == errtext::NotAnswering; }
+
+namespace errtext {
+std::string schemaNotFound(const std::string& schema) { return "SCHEMA " + schema + " NOT FOUND"; }
+std::string noRightsOnSchema(const std::string& schema) { return "NO RIGHTS ON SCHEMA " + schema; }
+}  // namespace errtext
+
 }  // namespace dw

@@ -35,4 +35,28 @@ constexpr int FileAlreadyOpen = 51;
 constexpr int SharingViolation = 64;
 }  // namespace err
 
+// Texts of the database engine's own, beside the table's: each goes with a
+// code of the table whose meaning is nearest (the error log keeps the code).
+namespace errtext {
+inline constexpr const char* ServerNotReached = "DATABASE SERVER NOT REACHED";       // 3
+inline constexpr const char* DatabaseNotFound = "DATABASE NOT FOUND";                // 3
+inline constexpr const char* InvalidSetting = "INVALID DESK_DATABASE SETTING";      // 3
+inline constexpr const char* NoSsl = "SERVER OFFERS NO SSL";                         // 3
+inline constexpr const char* NoPassword = "NO PASSWORD IN .PGPASS";                  // 5
+inline constexpr const char* NoPasswordInFile = "NO PASSWORD IN PGPASSFILE";         // 5
+inline constexpr const char* PasswordFileOpen = ".PGPASS IGNORED: NOT MODE 0600";    // 5
+inline constexpr const char* ReadOnly = "DATABASE IS READ-ONLY";                     // 5
+inline constexpr const char* ConnectionLost = "DATABASE CONNECTION LOST";            // 14
+inline constexpr const char* NotAnswering = "DATABASE SERVER NOT ANSWERING";         // 14
+// "SCHEMA <name> NOT FOUND" (3) and "NO RIGHTS ON SCHEMA <name>" (5).
+std::string schemaNotFound(const std::string& schema);
+std::string noRightsOnSchema(const std::string& schema);
+}  // namespace errtext
+
+// The last operation failed on the link to the database server and nothing
+// of it stays: the connection was lost (the next operation connects anew)
+// or the wait for the server's answer was given up. A program can go on.
+bool connectionLost();
+bool serverGivenUp();
+
 }  // namespace dw

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/engine/settings.h"
 #include "tracker/deskmain.h"
 
 namespace {
@@ -14,6 +15,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  dw::engine::setProgramName("deskmain");
   if (argc == 1) return dw::runDeskmain();
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(kUsage, stdout);

@@ -4,6 +4,7 @@
 
 #include "platform/engine/engine_choice.h"
 #include "platform/engine/record_store.h"
+#include "platform/engine/settings.h"
 #include "records/file_layouts.h"
 #include "tools/deskmove/connection_string.h"
 #include "tools/deskmove/data_move.h"
@@ -12,6 +13,7 @@
 #include "tools/deskmove/move_options.h"
 
 int main(int argc, char** argv) {
+  dw::engine::setProgramName("deskmove");
   using namespace dw;
   using namespace dw::move;
   MoveOptions opt;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/output_file.h"
+#include "platform/engine/settings.h"
 #include "reports/cli/command_line_report.h"
 #include "reports/deskprnt.h"
 #include "reports/export/csv_export.h"
@@ -106,6 +107,7 @@ int parse(int argc, char** argv, Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  dw::engine::setProgramName("deskprnt");
   if (argc == 1) return dw::runDeskprnt();
   Options opt;
   if (int rc = parse(argc, argv, opt)) return rc;

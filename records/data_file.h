@@ -94,6 +94,8 @@ class DataFile {
   FileId id() const { return id_; }
   const std::string& label() const { return file_.layout().label; }  // "TRACK"
   const std::string& fileName() const { return file_.layout().fileName; }
+  // How messages name it: "TRACK.DAT", or "track in database desk".
+  std::string shownName() const { return file_.shownName(); }
   engine::RecordFile& engine() { return file_; }
 
   bool open() { return file_.open(); }

@@ -19,6 +19,14 @@ void showWaitForOtherStation(std::chrono::milliseconds) {
   screen().waiting("Waiting for another station...", kWaitNoticeAfter);
 }
 
+bool showWaitForServer(engine::ServerWait what, std::chrono::milliseconds) {
+  Screen& s = screen();
+  s.waiting(what == engine::ServerWait::Reconnect ? "Reconnecting to the database server..."
+                                                   : "Waiting for the database server...",
+            kServerNoticeAfter);
+  return s.escapeTypedWhileWaiting();
+}
+
 void startProgram(OpenOrder order) {
   Screen& s = screen();
   s.setColors(7, 0);
@@ -26,6 +34,7 @@ void startProgram(OpenOrder order) {
   setHelpFile("DESK.HLP");
   engine::setWaitLimit(std::chrono::seconds(15));
   engine::setWaitNotice(showWaitForOtherStation);
+  engine::setServerWaitNotice(showWaitForServer);
   // Registered before the first open, so an error that ends the program part
   // way through still closes whatever was opened.
   onShutdown(closeDataFiles);

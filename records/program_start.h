@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 
+#include "platform/engine/settings.h"
 #include "records/open_files.h"
 
 namespace dw {
@@ -16,5 +17,12 @@ void startProgram(OpenOrder order);
 // startProgram makes this the engine's wait notice.
 inline constexpr std::chrono::milliseconds kWaitNoticeAfter{300};
 void showWaitForOtherStation(std::chrono::milliseconds waited);
+
+// While an operation waits for the database server (its answer, or a new
+// connection after the old one was lost), line 25 says so once the wait has
+// lasted a second; Esc or Ctrl-Esc typed meanwhile gives the operation up
+// (true), and the keys typed during that wait are dropped.
+inline constexpr std::chrono::milliseconds kServerNoticeAfter{1000};
+bool showWaitForServer(engine::ServerWait what, std::chrono::milliseconds waited);
 
 }  // namespace dw

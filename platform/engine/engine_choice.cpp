@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/engine/pg/pg_record_store.h"
+#include "platform/engine/pg/pg_session.h"
 #include "platform/engine/sqlite/sqlite_record_store.h"
 
 namespace dw::engine {
@@ -10,6 +11,11 @@ namespace dw::engine {
 std::string databaseSetting() {
   const char* v = std::getenv(kDatabaseVariable);
   return v ? std::string(v) : std::string();
+}
+
+std::string shownFileName(const FileLayout& layout, const std::string& path, const std::string& setting) {
+  if (setting.empty()) return path;
+  return layout.table + " in database " + pg::databaseName(setting);
 }
 
 std::unique_ptr<RecordStore> makeStore(const FileLayout& layout, const std::string& path, const std::string& setting) {

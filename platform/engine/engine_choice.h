@@ -19,6 +19,10 @@ inline constexpr const char* kDatabaseVariable = "DESK_DATABASE";
 // The connection string in DESK_DATABASE; empty for the files.
 std::string databaseSetting();
 
+// How messages name a data file: its path on the file engine, "track in
+// database desk" on the database engine.
+std::string shownFileName(const FileLayout& layout, const std::string& path, const std::string& setting);
+
 // The data file of `layout` on the engine the setting names: `path` is the
 // file for the file engine (the database engine keeps it only as the
 // name the file goes by).

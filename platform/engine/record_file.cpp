@@ -45,6 +45,9 @@ RecordFile::~RecordFile() = default;
 const FileLayout& RecordFile::layout() const { return *layout_; }
 const std::string& RecordFile::path() const { return path_; }
 bool RecordFile::onDisk() const { return store_->onDisk(); }
+std::string RecordFile::shownName() const {
+  return onDisk() ? path_ : shownFileName(*layout_, path_, fixed_ ? databaseSetting() : setting_);
+}
 
 // A closed file follows the setting as it is when it is opened, created or
 // rebuilt, so a program (or a test) that changes it meanwhile is obeyed.

@@ -227,6 +227,8 @@ class RecordFile {
 
   const FileLayout& layout() const;
   const std::string& path() const;
+  // How messages name the file ("TRACK.DAT", "track in database desk").
+  std::string shownName() const;
   // The data file is the file at path() with its companions
   // (engine_files.h); false on the database server, where there is none.
   bool onDisk() const;

@@ -4,6 +4,8 @@ namespace dw::engine {
 namespace {
 std::chrono::milliseconds g_waitLimit{15000};
 std::function<void(std::chrono::milliseconds)> g_waitNotice;
+std::function<bool(ServerWait, std::chrono::milliseconds)> g_serverWaitNotice;
+std::string g_programName = "deskwatch";
 }
 
 void setWaitLimit(std::chrono::milliseconds limit) {
@@ -15,5 +17,15 @@ void setWaitNotice(std::function<void(std::chrono::milliseconds)> notice) { g_wa
 void noticeWait(std::chrono::milliseconds waited) {
   if (g_waitNotice) g_waitNotice(waited);
 }
+
+void setServerWaitNotice(std::function<bool(ServerWait, std::chrono::milliseconds)> notice) {
+  g_serverWaitNotice = std::move(notice);
+}
+bool noticeServerWait(ServerWait what, std::chrono::milliseconds waited) {
+  return g_serverWaitNotice ? g_serverWaitNotice(what, waited) : false;
+}
+
+void setProgramName(std::string name) { g_programName = std::move(name); }
+const std::string& programName() { return g_programName; }
 
 }  // namespace dw::engine

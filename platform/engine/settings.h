@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <functional>
+#include <string>
 
 // Process-wide settings of the record engine.
 namespace dw::engine {
@@ -19,5 +20,21 @@ std::chrono::milliseconds waitLimit();
 // never touch the engine from it. An empty function (the default) is silence.
 void setWaitNotice(std::function<void(std::chrono::milliseconds waited)> notice);
 void noticeWait(std::chrono::milliseconds waited);
+
+// Told again and again while an operation waits for the database server
+// itself: for its answer, or to connect again after the connection was lost.
+// `waited` is how long this wait has lasted. It returns true when the user
+// gave the operation up; the operation then fails as if the server had not
+// answered. The same rules as for the wait notice apply. Without a notice
+// (the default) nobody gives up and the waits end by their own limits.
+enum class ServerWait { Answer, Reconnect };
+void setServerWaitNotice(std::function<bool(ServerWait what, std::chrono::milliseconds waited)> notice);
+bool noticeServerWait(ServerWait what, std::chrono::milliseconds waited);
+
+// The name this program goes by on a database server (application_name, so
+// an administrator sees the stations in pg_stat_activity): each program's
+// main() sets its own; "deskwatch" until then.
+void setProgramName(std::string name);
+const std::string& programName();
 
 }  // namespace dw::engine

@@ -64,7 +64,7 @@ bool openDataFiles() {
     if (f->open()) continue;
     std::string why = errorText();
     if (errorCode() == err::KeysMustBeRebuilt) why += " (start deskprnt or deskmain once to rebuild it)";
-    say(f->fileName() + ": " + why);
+    say(f->shownName() + ": " + why);
     return false;
   }
   return true;

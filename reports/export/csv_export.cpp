@@ -105,7 +105,7 @@ class ExportRun {
   int run() {
     DataFile& file = what_.file;
     if (!file.open()) {
-      complain(file.fileName(), lastError());
+      complain(file.shownName(), lastError());
       return 1;
     }
     const int rc = write();
@@ -150,12 +150,13 @@ class ExportRun {
     // twice or not at all.
     engine::Snapshot picture(file.engine());
     if (!picture.ok()) {
-      why = file.fileName() + ": " + lastError();
+      subject = file.shownName();
+      why = lastError();
       return false;
     }
     file.setReadAhead(true);
     if (!file.setStart(what_.key)) {
-      subject = file.fileName();
+      subject = file.shownName();
       why = lastError();
       return false;
     }
@@ -173,7 +174,7 @@ class ExportRun {
       }
     }
     if (errorCode() != err::RecordNotAvailable) {
-      subject = file.fileName();
+      subject = file.shownName();
       why = lastError();
       return false;
     }

@@ -23,6 +23,24 @@ inline std::string tcpConninfo(const EngineChoice& choice) {
   return tcp + " options='-c search_path=" + choice.schema() + "'";
 }
 
+// The test cluster's TCP port (0: none).
+inline int tcpPort() {
+  const char* dir = std::getenv("DESK_PG_CLUSTER");
+  const std::string where = dir && *dir ? std::string(dir) : std::string(DESK_BINARY_DIR) + "/pgcluster";
+  std::ifstream in(where + "/conninfo_tcp");
+  std::string tcp;
+  std::getline(in, tcp);
+  const auto at = tcp.find("port=");
+  return at == std::string::npos ? 0 : std::atoi(tcp.c_str() + at + 5);
+}
+
+// The connection string of `choice`'s schema through a proxy on the
+// loopback listening at `port`.
+inline std::string conninfoThrough(int port, const EngineChoice& choice) {
+  return "host=127.0.0.1 port=" + std::to_string(port) + " user=desk dbname=postgres options='-c search_path=" +
+         choice.schema() + "'";
+}
+
 // The engine of one test: DESK_DATABASE for the stations it starts, on the
 // server over TCP.
 class StationEngine {

@@ -7,6 +7,15 @@
 #                             and DIR/conninfo_tcp (TCP), libpq connection
 #                             strings, and DIR/cluster (where the cluster is)
 #   pg_cluster.sh stop DIR    stop it (immediate, then fast) and remove both
+#   pg_cluster.sh restart DIR fast|immediate
+#                             restart the server of DIR as an administrator
+#                             would (tests of stations living through it)
+#   pg_cluster.sh standby DIR [sync]
+#                             add a streaming standby of DIR's server (on a
+#                             port of its own; writes DIR/conninfo_standby_tcp),
+#                             with `sync` a synchronous one
+#   pg_cluster.sh failover DIR
+#                             stop DIR's primary and promote its standby
 #
 # A cluster left behind by a killed run for DIR is stopped first. The server
 # refuses to run as root, so as root it runs as the `postgres` user; the
@@ -44,6 +53,9 @@ as_server() {
 stop_cluster() {
   local cluster
   cluster=$(cat "$dir/cluster" 2>/dev/null)
+  if [ -n "$cluster" ] && [ -f "$cluster/standby/postmaster.pid" ]; then
+    as_server "$bindir/pg_ctl" -D "$cluster/standby" -m immediate -w -t 20 stop >/dev/null 2>&1
+  fi
   if [ -n "$cluster" ] && [ -f "$cluster/data/postmaster.pid" ]; then
     as_server "$bindir/pg_ctl" -D "$cluster/data" -m immediate -w -t 20 stop >/dev/null 2>&1 ||
       as_server "$bindir/pg_ctl" -D "$cluster/data" -m fast -w -t 20 stop >/dev/null 2>&1
@@ -73,6 +85,55 @@ case "$action" in
   stop)
     stop_cluster
     exit 0
+    ;;
+  standby)
+    cluster=$(cat "$dir/cluster" 2>/dev/null)
+    port=$(sed -n 's/.*port=\([0-9]*\).*/\1/p' "$dir/conninfo_tcp")
+    [ -n "$cluster" ] && [ -n "$port" ] || { echo "pg_cluster: no cluster in $dir" >&2; exit 1; }
+    as_server "$bindir/pg_basebackup" -h 127.0.0.1 -p "$port" -U desk -D "$cluster/standby" -R -X stream \
+      >"$dir/standby.log" 2>&1 || { cat "$dir/standby.log" >&2; exit 1; }
+    tries=0
+    while [ $tries -lt 20 ]; do
+      sport=$(( 30000 + (port - 30000 + 1 + tries * 131) % 20000 ))
+      tries=$((tries + 1))
+      port_is_free "$sport" || continue
+      if as_server "$bindir/pg_ctl" -D "$cluster/standby" -l "$cluster/standby.log" -w -t 30 \
+          -o "-k $cluster -p $sport -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200 -c cluster_name=standby1" start \
+          >/dev/null 2>&1; then
+        printf 'host=127.0.0.1 port=%s user=desk dbname=postgres\n' "$sport" >"$dir/conninfo_standby_tcp"
+        if [ "${3:-}" = sync ]; then
+          psql_bin="$bindir/psql"
+          "$psql_bin" -X -q -h 127.0.0.1 -p "$port" -U desk -d postgres \
+            -c "ALTER SYSTEM SET synchronous_standby_names = 'standby1'" -c "SELECT pg_reload_conf()" >/dev/null || exit 1
+          # Synchronous once the standby is streaming.
+          for _ in $(seq 1 100); do
+            state=$("$psql_bin" -X -At -h 127.0.0.1 -p "$port" -U desk -d postgres \
+              -c "SELECT sync_state FROM pg_stat_replication WHERE application_name = 'standby1'")
+            [ "$state" = sync ] && exit 0
+            sleep 0.1
+          done
+          echo "pg_cluster: the standby did not become synchronous" >&2
+          exit 1
+        fi
+        exit 0
+      fi
+    done
+    echo "pg_cluster: the standby did not start" >&2
+    exit 1
+    ;;
+  failover)
+    cluster=$(cat "$dir/cluster" 2>/dev/null)
+    [ -n "$cluster" ] || { echo "pg_cluster: no cluster in $dir" >&2; exit 1; }
+    as_server "$bindir/pg_ctl" -D "$cluster/data" -m fast -w -t 30 stop >/dev/null || exit 1
+    as_server "$bindir/pg_ctl" -D "$cluster/standby" -w -t 30 promote >/dev/null
+    exit $?
+    ;;
+  restart)
+    cluster=$(cat "$dir/cluster" 2>/dev/null)
+    mode=${3:-fast}
+    [ -n "$cluster" ] || { echo "pg_cluster: no cluster in $dir" >&2; exit 1; }
+    as_server "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -m "$mode" -w -t 30 restart >/dev/null
+    exit $?
     ;;
   start) ;;
   *)

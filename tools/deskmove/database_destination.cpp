@@ -185,7 +185,7 @@ class DatabaseDestination final : public Destination {
  private:
   // The failure of `what`, from the error set, with everything rolled back.
   bool failed(const std::string& what, std::string& problem) {
-    if (conn_.broken()) setError(14, "DATABASE CONNECTION LOST");
+    if (conn_.broken()) setError(14, errtext::ConnectionLost);
     problem = engineProblem(what);
     abandon();
     return false;
@@ -195,7 +195,7 @@ class DatabaseDestination final : public Destination {
   bool copyFailed(const std::string& what, std::string& problem) {
     PGconn* c = conn_.native();
     if (!c || PQstatus(c) != CONNECTION_OK) {
-      setError(14, "DATABASE CONNECTION LOST");
+      setError(14, errtext::ConnectionLost);
     } else if (errorCode() == 0) {
       std::string message = PQerrorMessage(c);
       while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();

@@ -1,10 +1,12 @@
 #include "tracker/form/record_write.h"
 
+#include <chrono>
 #include <utility>
 
 #include "common/chkerr.h"
 #include "common/globals.h"
 #include "common/screen.h"
+#include "platform/engine/settings.h"
 #include "platform/error.h"
 
 namespace dw {
@@ -35,14 +37,54 @@ void RecordWrite::close() {
 
 // The hold has no time limit: while another station keeps the record, the
 // engine gives up after its wait limit and we simply ask again.
-void RecordWrite::holdUntilFree() {
+bool RecordWrite::holdUntilFree() {
   while (!file_.hold())
     if (errorCode() != err::RecordAlreadyHeld) break;
   screen().clearNotice();  // the wait, if there was one, is over
-  CHKERR();
+  return errorCode() == 0;
 }
 
+// A save on a database server can lose its connection (a restart, a
+// failover, a link that went silent) part way: its transaction ends with
+// the connection and nothing of it stays, unless the commit itself got
+// through. It is made again from the user's version through the same hold,
+// re-read and compare; a commit that did get through is found as the
+// stored record being the user's own. A server that stays away past the
+// wait limit ends the program as any unexpected error does.
 RecordWrite::Result RecordWrite::write(FieldWindow& window, int firstInput, int& localAction) {
+  const DataFile::BufferCopy users = file_.copyBuffer();
+  const auto started = std::chrono::steady_clock::now();
+  const DataFile::BufferCopy* again = nullptr;
+  for (;;) {
+    const Attempt a = attempt(window, firstInput, localAction, again);
+    if (a == Attempt::Done) return Result::Done;
+    if (a == Attempt::Continue) return Result::Continue;
+    const std::string why = errorText();
+    if (copies_.count() > kReference) copies_.remove(kEdited);
+    file_.restoreBuffer(users);
+    if (a == Attempt::GivenUp || std::chrono::steady_clock::now() - started > engine::waitLimit()) {
+      // The user gave the wait up, or the connection keeps breaking: the
+      // form stays with the user's changes and says why.
+      MESSAGE_TEXT = why;
+      window.select(firstInput);
+      return Result::Continue;
+    }
+    again = &users;
+  }
+}
+
+// What a failed engine call of the save means: the link to the server
+// failed (another attempt, or the user gave the wait up); anything else is
+// an unexpected error, which ends the program.
+RecordWrite::Attempt RecordWrite::failed() {
+  if (connectionLost()) return Attempt::Lost;
+  if (serverGivenUp()) return Attempt::GivenUp;
+  CHKERR();
+  return Attempt::Lost;
+}
+
+RecordWrite::Attempt RecordWrite::attempt(FieldWindow& window, int firstInput, int& localAction,
+                                          const DataFile::BufferCopy* again) {
   if (localAction == 2 || localAction == 3) {
     // The user's version waits in entry 2; the buffer goes back to the
     // reference, which is also what stands there should the read fail.
@@ -53,9 +95,20 @@ RecordWrite::Result RecordWrite::write(FieldWindow& window, int firstInput, int&
     CHKERR();
     file_.restoreBuffer(reference);
 
-    holdUntilFree();
+    if (!holdUntilFree()) return failed();
     const bool found = file_.getByPosition(position_);
-    if (!found && errorCode() != err::RecordNotFound) CHKERR();
+    if (!found && errorCode() != err::RecordNotFound) return failed();
+
+    if (found && again && file_.copyBuffer() == *again) {
+      // The attempt before got through before its connection broke.
+      file_.release();
+      if (errorCode() != 0) return failed();
+      copies_.remove(kEdited);
+      CHKERR();
+      copies_.put(kReference, *again);
+      CHKERR();
+      return Attempt::Done;
+    }
 
     if (found && file_.copyBuffer() != reference) {
       // Another station wrote the record meanwhile: its version becomes the
@@ -65,14 +118,13 @@ RecordWrite::Result RecordWrite::write(FieldWindow& window, int firstInput, int&
       copies_.remove(kEdited);
       CHKERR();
       file_.release();
-      CHKERR();
+      if (errorCode() != 0) return failed();
       MESSAGE_TEXT = "Changed By Another Station!";
       window.select(firstInput);
       screen().beep();
       window.display();
-      return Result::Continue;
+      return Attempt::Continue;
     }
-
     DataFile::BufferCopy edited;
     copies_.get(kEdited, edited);
     CHKERR();
@@ -85,8 +137,8 @@ RecordWrite::Result RecordWrite::write(FieldWindow& window, int firstInput, int&
       // do, a change is kept by adding the user's record anew.
       if (localAction == 3) {
         file_.release();
-        CHKERR();
-        return Result::Done;
+        if (errorCode() != 0) return failed();
+        return Attempt::Done;
       }
       localAction = 1;
       position_ = 0;
@@ -98,7 +150,7 @@ RecordWrite::Result RecordWrite::write(FieldWindow& window, int firstInput, int&
     case 1: written = file_.add(); break;
     case 2: written = file_.put(); break;
     case 3: written = file_.remove(); break;
-    default: return Result::Done;  // shown only: nothing to write
+    default: return Attempt::Done;  // shown only: nothing to write
   }
   if (!written) {
     if (errorCode() == err::DuplicateKey) {
@@ -108,16 +160,19 @@ RecordWrite::Result RecordWrite::write(FieldWindow& window, int firstInput, int&
         file_.release();
         CHKERR();
       }
-      return Result::Continue;
+      return Attempt::Continue;
     }
-    CHKERR();
+    // An add has no stored record to compare with: whether a lost one got
+    // through cannot be told, so the user is asked to save again.
+    if (localAction == 1 && connectionLost()) return Attempt::GivenUp;
+    return failed();
   }
   if (localAction == 1) position_ = file_.position();
   if (localAction != 3) {
     copies_.put(kReference, file_.copyBuffer());
     CHKERR();
   }
-  return Result::Done;
+  return Attempt::Done;
 }
 
 }  // namespace dw

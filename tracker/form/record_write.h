@@ -35,8 +35,11 @@ class RecordWrite {
   };
   // Writes the record buffer with the form's local action (1 add, 2 change,
   // 3 delete; 4 writes nothing). `localAction` may change: a change of a
-  // record that another station deleted becomes an add. An unexpected engine
-  // error goes to CHKERR, which ends the program.
+  // record that another station deleted becomes an add. A save whose
+  // connection to the database server broke is made again (see the .cpp);
+  // one whose wait for the server the user gave up continues with the
+  // user's changes and the reason in MESSAGE_TEXT. Any other unexpected
+  // engine error goes to CHKERR, which ends the program.
   Result write(FieldWindow& window, int firstInput, int& localAction);
 
   // The form closes: the copies are dropped (and a hold left by a failure
@@ -46,7 +49,10 @@ class RecordWrite {
   RecPos position() const { return position_; }
 
  private:
-  void holdUntilFree();
+  enum class Attempt { Done, Continue, Lost, GivenUp };
+  Attempt attempt(FieldWindow& window, int firstInput, int& localAction, const DataFile::BufferCopy* again);
+  Attempt failed();
+  bool holdUntilFree();
 
   DataFile& file_;
   MemTable<DataFile::BufferCopy> copies_;

@@ -51,6 +51,15 @@ class PageRead {
   bool wasOn_;
 };
 
+// A key whose reading failed on the link to the database server (the user
+// gave the wait up, or the connection was lost and is made anew by the next
+// key): the key is abandoned and the list shows the page it showed before.
+struct KeyAbandoned {};
+
+void abandonOnServerTrouble() {
+  if (connectionLost() || serverGivenUp()) throw KeyAbandoned{};
+}
+
 // One row of the page: where its record is and the values of its columns.
 struct RowValue {
   double number = 0;
@@ -203,7 +212,9 @@ void BrowseList::blankRows(int from) {
 
 // Reaching either end of the key is how a fill ends; anything else is an error.
 void BrowseList::endOrCheck() {
-  if (errorCode() != err::RecordNotAvailable) CHKERR();
+  if (errorCode() == err::RecordNotAvailable) return;
+  abandonOnServerTrouble();
+  CHKERR();
 }
 
 void BrowseList::fillForwardOne() {
@@ -313,8 +324,11 @@ void BrowseList::positionOnRecord() {
     if (file().next(p_.filter, kRowsOnly)) {
       showPos_ = file().position();
       file().skip(-(p_.backUp + 1));
+    } else {
+      endOrCheck();
     }
   }
+  abandonOnServerTrouble();
   table_.clear();
   fillPageForward();
 }
@@ -342,6 +356,7 @@ bool BrowseList::rereadHighlighted() {
     firstPage();
     return false;
   }
+  abandonOnServerTrouble();
   CHKERR();
   return false;
 }
@@ -434,6 +449,7 @@ bool BrowseList::search() {
   repaintBar();
   // From just before the record, back over the back-up count.
   file().skip(-(p_.backUp + (forward ? 1 : 0)));
+  abandonOnServerTrouble();
   if (typedKeyWaiting()) return false;
   table_.clear();
   fillPageForward();
@@ -599,11 +615,15 @@ void BrowseList::run() {
   CLRKCD();  // the key that opened the list is not for its anchors
   file().setKeyCache(p_.key, p_.keyCachePercent);
   CHKERR();
-  if (openingAction_ == kLookUp) {
-    showPos_ = file().position();
-    positionOnRecord();
-  } else {
-    firstPage();
+  try {
+    if (openingAction_ == kLookUp) {
+      showPos_ = file().position();
+      positionOnRecord();
+    } else {
+      firstPage();
+    }
+  } catch (const KeyAbandoned&) {
+    return;  // the list could not be read: it does not open
   }
   w_.select(kFirstAnchor);
 
@@ -644,12 +664,25 @@ void BrowseList::run() {
       CLRKCD();
       continue;
     }
-    if (count() == 0) {
-      emptyList();
-      continue;
+    const MemTable<PageRow> page = table_;
+    const int bar = w_.barRow();
+    try {
+      if (count() == 0) {
+        emptyList();
+        continue;
+      }
+      if (!locate(code)) continue;
+      if (rowKey(code) == After::Close) return;
+    } catch (const KeyAbandoned&) {
+      table_ = page;
+      w_.setBarRow(bar);
+      showPos_ = 0;
+      typeahead_ = false;
+      locLen_ = 0;
+      locText_.clear();
+      w_.showSlot(1, locText_);
+      showPage();
     }
-    if (!locate(code)) continue;
-    if (rowKey(code) == After::Close) return;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/engine/pg/pg_session.h"
 #include "platform/engine/settings.h"
 #include "platform/error.h"
 
@@ -27,9 +28,6 @@ std::uint64_t getBigEndian(const char* p) {
 
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
-// Server notices ("relation already exists, skipping") must never reach the
-// terminal the programs draw on.
-void ignoreNotice(void*, const char*) {}
 
 }  // namespace
 
@@ -102,12 +100,21 @@ std::string_view Result::bytes(int row, int col) const {
 
 bool Connection::connect() {
   disconnect();
-  const auto limit = std::chrono::ceil<std::chrono::seconds>(waitLimit()).count();
-  const std::string timeout = std::to_string(std::max<long long>(2, limit));
-  // The setting's own connect_timeout, if it names one, wins over ours.
-  const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
-  const char* values[] = {timeout.c_str(), "deskwatch", conninfo_.c_str(), nullptr};
-  PGconn* c = PQconnectdbParams(keys, values, 1);
+  ConnectKeywords k = connectKeywords(conninfo_);
+  // The site's setting comes after our defaults: a keyword it names wins;
+  // the session's options, which include its own, come last.
+  k.keys.emplace_back("dbname");
+  k.values.push_back(conninfo_);
+  k.keys.emplace_back("options");
+  k.values.push_back(k.options);
+  std::vector<const char*> keys, values;
+  for (std::size_t i = 0; i < k.keys.size(); ++i) {
+    keys.push_back(k.keys[i].c_str());
+    values.push_back(k.values[i].c_str());
+  }
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  PGconn* c = PQconnectdbParams(keys.data(), values.data(), 1);
   if (!c) {
     dw::setError(8);
     return false;
@@ -115,37 +122,41 @@ bool Connection::connect() {
   if (PQstatus(c) != CONNECTION_OK) {
     const std::string msg = PQerrorMessage(c);
     PQfinish(c);
-    if (contains(msg, "authentication failed") || contains(msg, "pg_hba.conf") || contains(msg, "permission denied") ||
-        (contains(msg, "role") && contains(msg, "does not exist"))) {
-      dw::setError(5);
-    } else if (contains(msg, "too many clients") || contains(msg, "connection slots")) {
-      dw::setError(4);
-    } else if (contains(msg, "database") && contains(msg, "does not exist")) {
-      dw::setError(3, "DATABASE NOT FOUND");
-    } else if (contains(msg, "invalid connection option") || contains(msg, "missing \"=\"") ||
-               contains(msg, "invalid URI") || contains(msg, "unterminated quoted string")) {
-      dw::setError(3, "INVALID DESK_DATABASE SETTING");
-    } else {
-      dw::setError(3, "DATABASE SERVER NOT REACHED");
-    }
+    setConnectError(msg, k.passwordFileIgnored);
     return false;
   }
-  PQsetNoticeProcessor(c, &ignoreNotice, nullptr);
+  PQsetNoticeReceiver(c, &Connection::noticeReceived, this);
   conn_ = c;
-  // Every statement of the engine is a search through an index whose plan
-  // does not depend on the values searched for: planned once and kept, not
-  // planned afresh on each run (which the server otherwise does for some of
-  // them, at twice the cost of running them). One round trip for all.
-  const std::int64_t ms = waitLimitMs();
-  if (!command("SET client_min_messages = warning; SET plan_cache_mode = force_generic_plan; SET lock_timeout = " +
-                   std::to_string(ms),
-               Doing::Open)) {
-    disconnect();
-    return false;
-  }
-  lockTimeoutMs_ = ms;
+  // The session's settings came with the connection request.
+  lockTimeoutMs_ = waitLimitMs();
   clearError();
   return true;
+}
+
+// Why a connection could not be made, as the user reads it.
+void Connection::setConnectError(const std::string& msg, bool passwordFileIgnored) {
+  if (contains(msg, "no password supplied")) {
+    if (passwordFileIgnored) {
+      dw::setError(5, errtext::PasswordFileOpen);
+    } else {
+      dw::setError(5, std::getenv("PGPASSFILE") ? errtext::NoPasswordInFile : errtext::NoPassword);
+    }
+  } else if (contains(msg, "authentication failed") || contains(msg, "pg_hba.conf") ||
+             contains(msg, "permission denied") || (contains(msg, "role") && contains(msg, "does not exist"))) {
+    dw::setError(5);
+  } else if (contains(msg, "too many clients") || contains(msg, "connection slots")) {
+    dw::setError(4);
+  } else if (contains(msg, "database") && contains(msg, "does not exist")) {
+    dw::setError(3, errtext::DatabaseNotFound);
+  } else if (contains(msg, "invalid connection option") || contains(msg, "missing \"=\"") ||
+             contains(msg, "invalid URI") || contains(msg, "unterminated quoted string") ||
+             contains(msg, "invalid sslmode") || contains(msg, "invalid integer value")) {
+    dw::setError(3, errtext::InvalidSetting);
+  } else if (contains(msg, "does not support SSL")) {
+    dw::setError(3, errtext::NoSsl);
+  } else {
+    dw::setError(3, errtext::ServerNotReached);
+  }
 }
 
 void Connection::disconnect() {
@@ -153,9 +164,33 @@ void Connection::disconnect() {
   conn_ = nullptr;
   prepared_.clear();
   lockTimeoutMs_ = -1;
+  lost_ = ending_ = false;
 }
 
-bool Connection::broken() const { return conn_ && PQstatus(conn_) != CONNECTION_OK; }
+// Server notices ("relation already exists, skipping") must never reach the
+// terminal the programs draw on. One kind matters: the server's last words
+// before it ends an idle session (a restart, an administrator), which come
+// as a notice since no statement is under way.
+void Connection::noticeReceived(void* self, const PGresult* notice) {
+  const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+  if (severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0))
+    static_cast<Connection*>(self)->ending_ = true;
+}
+
+bool Connection::broken() const { return lost_ || ending_ || (conn_ && PQstatus(conn_) != CONNECTION_OK); }
+
+bool Connection::alive() {
+  if (!conn_ || broken()) return false;
+  // Whatever the server sent while we were not asking (its last words before
+  // ending the session, then the end of the connection) is read now.
+  for (int i = 0; i < 4; ++i) {
+    pollfd p{PQsocket(conn_), POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) break;
+    if (!PQconsumeInput(conn_)) break;
+    while (PGnotify* n = PQnotifies(conn_)) PQfreemem(n);
+  }
+  return !broken();
+}
 
 // A lock timeout of 0 would mean "wait for ever"; the shortest wait is 1 ms.
 std::int64_t Connection::waitLimitMs() {
@@ -171,14 +206,33 @@ bool Connection::applyWaitLimit(Doing doing) {
 }
 
 Result Connection::run(const std::string& sql, const Params& params, Doing doing, Sent sent) {
-  if (!conn_) {
-    setError(37);
+  // A read outside a transaction that finds the connection ended by the
+  // server is sent again on a new one: it changed nothing.
+  const bool mayRetry = (doing == Doing::Read || doing == Doing::Open) && conn_ &&
+                        PQtransactionStatus(conn_) == PQTRANS_IDLE;
+  Result r = runOnce(sql, params, doing, sent);
+  if (r.ok() || !mayRetry || !closedByServer_) return r;
+  if (!reconnect()) return Result();
+  return runOnce(sql, params, doing, sent);
+}
+
+Result Connection::runOnce(const std::string& sql, const Params& params, Doing doing, Sent sent) {
+  if (!conn_ || lost_) {
+    if (lost_) {
+      dw::setError(14, errtext::ConnectionLost);
+    } else {
+      setError(37);
+    }
     return Result();
   }
   const std::vector<const char*> values = params.values();
   if (sent == Sent::Once) {
-    Result r(PQexecParams(conn_, sql.c_str(), params.count(), nullptr, values.data(), params.lengths(),
-                          params.formats(), 0));
+    Result r(exchange(
+        [&](PGconn* c) {
+          return PQsendQueryParams(c, sql.c_str(), params.count(), nullptr, values.data(), params.lengths(),
+                                   params.formats(), 0);
+        },
+        doing));
     ++work_;
     if (!r.ok()) {
       fail(r.get(), doing);
@@ -188,8 +242,8 @@ Result Connection::run(const std::string& sql, const Params& params, Doing doing
   }
   auto it = prepared_.find(sql);
   if (it == prepared_.end()) {
-    std::string name = "dw" + std::to_string(prepared_.size() + 1);
-    Result prep(PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr));
+    std::string name = "dw" + std::to_string(++nameSerial_);
+    Result prep(exchange([&](PGconn* c) { return PQsendPrepare(c, name.c_str(), sql.c_str(), 0, nullptr); }, doing));
     ++work_;
     if (!prep.ok()) {
       fail(prep.get(), doing);
@@ -197,10 +251,13 @@ Result Connection::run(const std::string& sql, const Params& params, Doing doing
     }
     it = prepared_.emplace(sql, std::move(name)).first;
   }
-  Result r(doing == Doing::Hold || doing == Doing::Write
-               ? waitingExec(it->second, params, values)
-               : PQexecPrepared(conn_, it->second.c_str(), params.count(), values.data(), params.lengths(),
-                                params.formats(), 1));
+  const std::string& name = it->second;
+  Result r(exchange(
+      [&](PGconn* c) {
+        return PQsendQueryPrepared(c, name.c_str(), params.count(), values.data(), params.lengths(), params.formats(),
+                                   1);
+      },
+      doing));
   ++work_;
   if (!r.ok()) {
     fail(r.get(), doing);
@@ -208,29 +265,6 @@ Result Connection::run(const std::string& sql, const Params& params, Doing doing
   }
   work_ += r.rows();
   return r;
-}
-
-// A statement that may wait for another station's row lock (the server
-// gives up after lock_timeout): while it waits, the engine's wait notice is
-// told how long, as the file engine's busy handler does.
-PGresult* Connection::waitingExec(const std::string& name, const Params& params, const std::vector<const char*>& values) {
-  if (!PQsendQueryPrepared(conn_, name.c_str(), params.count(), values.data(), params.lengths(), params.formats(), 1))
-    return nullptr;
-  const auto start = std::chrono::steady_clock::now();
-  while (PQisBusy(conn_)) {
-    pollfd p{PQsocket(conn_), POLLIN, 0};
-    const int n = ::poll(&p, 1, 100);
-    if (n == 0) {
-      noticeWait(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || !PQconsumeInput(conn_)) break;
-  }
-  // The statement's result, then the end of its results.
-  PGresult* result = PQgetResult(conn_);
-  while (PGresult* more = PQgetResult(conn_)) PQclear(more);
-  return result;
 }
 
 bool Connection::rollbackKeepingError() {
@@ -242,11 +276,15 @@ bool Connection::rollbackKeepingError() {
 }
 
 bool Connection::command(const std::string& sql, Doing doing) {
-  if (!conn_) {
-    setError(37);
+  if (!conn_ || lost_) {
+    if (lost_) {
+      dw::setError(14, errtext::ConnectionLost);
+    } else {
+      setError(37);
+    }
     return false;
   }
-  Result r(PQexec(conn_, sql.c_str()));
+  Result r(exchange([&](PGconn* c) { return PQsendQuery(c, sql.c_str()); }, doing, true));
   ++work_;
   if (!r.ok()) {
     fail(r.get(), doing);
@@ -256,14 +294,18 @@ bool Connection::command(const std::string& sql, Doing doing) {
 }
 
 int Connection::fail(const PGresult* r, Doing doing) {
+  if (gaveUp_) {
+    dw::setError(14, errtext::NotAnswering);
+    return 14;
+  }
   if (broken() || !r) {
     // The server went away (or never answered): whatever the statement was
     // part of is lost on the server's side, nothing half-written stays.
-    if (!r && PQstatus(conn_) == CONNECTION_OK) {
+    if (!r && conn_ && PQstatus(conn_) == CONNECTION_OK) {
       dw::setError(8);
       return 8;
     }
-    dw::setError(14, "DATABASE CONNECTION LOST");
+    dw::setError(14, errtext::ConnectionLost);
     return 14;
   }
   const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
@@ -284,6 +326,14 @@ int codeForState(std::string_view state, Doing doing, std::string& text) {
   if (state == "55P03" || state == "40P01" || state == "40001") return doing == Doing::Hold ? 43 : 32;
   if (state == "57014") return doing == Doing::Hold ? 43 : 32;  // cancelled after waiting
   if (state == "23505") return 40;
+  if (state == "25006") {  // a hot standby, or a server made read-only
+    text = errtext::ReadOnly;
+    return 5;
+  }
+  if (state == "25P03") {  // ended by the server after idling in a transaction
+    text = errtext::ConnectionLost;
+    return 14;
+  }
   if (state == "53100") {
     text = "DISK FULL";
     return 14;
@@ -303,7 +353,7 @@ int codeForState(std::string_view state, Doing doing, std::string& text) {
     return 14;
   }
   if (cls == "08" || cls == "57") {
-    text = "DATABASE CONNECTION LOST";
+    text = errtext::ConnectionLost;
     return 14;
   }
   return 14;

@@ -1,8 +1,10 @@
 #pragma once
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -88,12 +90,35 @@ class Connection {
   void disconnect();
   bool connected() const { return conn_ != nullptr; }
   // True when the server went away after connecting (crash, restart,
-  // network): every later statement fails until a new connect().
+  // network), or a wait for it was given up: every later statement fails
+  // until a new connect().
   bool broken() const;
+  // Connected and not known to be broken, after reading whatever the server
+  // sent meanwhile: a session the server ended while we were idle (a
+  // restart, an administrator, a timeout) is found here, before a statement
+  // is sent into it.
+  bool alive();
+  // Connects anew after the connection was lost: tries again until the wait
+  // limit has passed (the server may be restarting), telling the server
+  // wait notice, which may give up. A failure that trying again cannot
+  // mend (a refused password) ends it at once.
+  bool reconnect();
 
   // Runs `sql` with binary parameters. On failure sets the error (see fail)
   // and returns a result whose ok() is false.
   Result run(const std::string& sql, const Params& params, Doing doing, Sent sent = Sent::Prepared);
+  // Statements sent together and answered in one round trip (libpq's
+  // pipeline mode): each runs only when the ones before it succeeded, so
+  // "BEGIN, lock" and "write, COMMIT" cost one wait on the network each.
+  // False with the first failure's error set; each step's result is kept.
+  struct Step {
+    std::string sql;
+    const Params* params = nullptr;  // none: no parameters
+    Doing doing = Doing::Read;
+    Sent sent = Sent::Prepared;
+    Result result;
+  };
+  bool runTogether(std::vector<Step>& steps);
   // A statement without parameters or rows (BEGIN, DDL); false and the
   // error set on failure.
   bool command(const std::string& sql, Doing doing);
@@ -117,13 +142,31 @@ class Connection {
 
  private:
   static std::int64_t waitLimitMs();
-  PGresult* waitingExec(const std::string& name, const Params& params, const std::vector<const char*>& values);
+  Result runOnce(const std::string& sql, const Params& params, Doing doing, Sent sent);
+  // Sends a statement with `send` and waits for its whole answer, bounded
+  // (see pg_wait.cpp); the first failed result, else the last result.
+  // `upkeep`: a statement without parameters (BEGIN, COMMIT, DDL), whose
+  // bound is ten times longer.
+  PGresult* exchange(const std::function<int(PGconn*)>& send, Doing doing, bool upkeep = false);
+  // Waits, within the bound of a statement of `doing` sent at `start`,
+  // until a result can be read without blocking; false when the wait was
+  // given up (the connection is then abandoned).
+  bool awaitAnswer(std::chrono::steady_clock::time_point start, Doing doing, bool upkeep = false);
+  void abandon();
+  void setConnectError(const std::string& libpqMessage, bool passwordFileIgnored);
 
   std::string conninfo_;
   PGconn* conn_ = nullptr;
   std::unordered_map<std::string, std::string> prepared_;
   std::int64_t lockTimeoutMs_ = -1;
   std::int64_t work_ = 0;
+  static void noticeReceived(void* self, const PGresult* notice);
+
+  bool lost_ = false;            // given up: the connection is no longer used
+  bool ending_ = false;          // the server said it ends the session
+  bool gaveUp_ = false;          // the last statement's wait was given up
+  bool closedByServer_ = false;  // the last statement found the connection ended
+  long nameSerial_ = 0;  // names of prepared statements, never reused
 };
 
 // The error code (and text) for a failure with SQLSTATE `state`.

@@ -89,11 +89,8 @@ std::string pendingCountSql(int labelParam) {
          kPending + " AS p) s WHERE p <> 0";
 }
 
-int checkCounting(Connection& c, const FileLayout& l) {
-  Params p;
-  p.bytes(quoted(l.table));
-  Result r = c.run(
-      "SELECT coalesce((SELECT string_agg(attname::text || ' ' || format_type(atttypid, atttypmod) || ' ' || "
+std::string countingQuestionSql() {
+  return "SELECT coalesce((SELECT string_agg(attname::text || ' ' || format_type(atttypid, atttypmod) || ' ' || "
       "attnotnull::text || ' ' || attidentity::text, ',' ORDER BY attnum) FROM pg_attribute "
       "WHERE attrelid = to_regclass('deskwatch_counts') AND attnum > 0 AND NOT attisdropped), ''), "
       "coalesce((SELECT prosrc FROM pg_proc WHERE oid = to_regprocedure('deskwatch_count_rows()')), ''), "
@@ -103,8 +100,10 @@ int checkCounting(Connection& c, const FileLayout& l) {
       "FROM pg_trigger t JOIN pg_proc p ON p.oid = t.tgfoid "
       "WHERE t.tgrelid = to_regclass($1::text) AND NOT t.tgisinternal AND t.tgname::text LIKE 'deskwatch_count%' "
       "AND p.pronamespace = (SELECT relnamespace FROM pg_class WHERE oid = to_regclass('deskwatch_counts'))), ''), "
-      "(to_regclass('deskwatch_counts_file') IS NOT NULL)::text",
-      p, Doing::Open, Sent::Once);
+      "(to_regclass('deskwatch_counts_file') IS NOT NULL)::text";
+}
+
+int countingState(const Result& r, const FileLayout& l) {
   if (!r.ok()) return -1;
   const std::string shape = r.text(0, 0);
   if (shape.empty()) return 1;
@@ -118,6 +117,12 @@ int checkCounting(Connection& c, const FileLayout& l) {
     want += std::string(t.name) + ":" + std::to_string(t.type) + ":O:" + t.function + ":" + l.label + "\\000";
   }
   return r.text(0, 3) == want && r.text(0, 4) == "true" ? 0 : 1;
+}
+
+int checkCounting(Connection& c, const FileLayout& l) {
+  Params p;
+  p.bytes(quoted(l.table));
+  return countingState(c.run(countingQuestionSql(), p, Doing::Open, Sent::Once), l);
 }
 
 bool installCounting(Connection& c, const FileLayout& l, bool inTransaction) {

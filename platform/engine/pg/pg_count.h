@@ -27,6 +27,11 @@ inline constexpr const char* kCountTable = "deskwatch_counts";
 // the current one (a table made before it), 27 when a deskwatch_counts of
 // another shape is in the way; -1 when a statement failed.
 int checkCounting(Connection& c, const FileLayout& layout);
+// The same in two halves, for a caller that sends the question with others:
+// the question (its parameter is the quoted table name), and the answer's
+// meaning.
+std::string countingQuestionSql();
+int countingState(const Result& answer, const FileLayout& layout);
 
 // Installs (or reinstalls) the side table, the function and the table's
 // triggers, and seeds the file's count with the records it holds, writers

@@ -91,8 +91,14 @@ class Store final : public RecordStore {
       return false;
     }
     if (!conn_.connect()) return false;
-    int check = checkSchema(conn_, layout_);
-    if (check == 0) check = prepareCounting();
+    int counting = -1;
+    int check = checkSchema(conn_, layout_, &counting);
+    if (check == 2) {
+      // No such table: perhaps no such schema, or one we may not use.
+      const int schema = schemaProblem(conn_, false);
+      if (schema != 0) check = schema > 0 ? -1 : schema;
+    }
+    if (check == 0) check = prepareCounting(counting);
     if (check == 0 && !announce()) check = -1;
     if (check != 0) {
       if (check > 0) setError(check);
@@ -113,7 +119,13 @@ class Store final : public RecordStore {
       return false;
     }
     if (!conn_.connect()) return false;
-    const bool ok = createTable(conn_, layout_);
+    bool ok = createTable(conn_, layout_);
+    if (!ok && (errorCode() == 3 || errorCode() == 5)) {
+      // No schema to create in, or no right to: say which.
+      const int code = errorCode();
+      const std::string text = errorText();
+      if (schemaProblem(conn_, true) == 0) setError(code, text);
+    }
     keepingError([&] { conn_.disconnect(); });
     return ok;
   }
@@ -252,6 +264,10 @@ class Store final : public RecordStore {
   bool readAhead() const override { return readAhead_; }
 
   // The snapshot is taken by the first statement after BEGIN, sent with it.
+  // It holds no lock, so the session's idle-in-transaction limit (there to
+  // free the records of a station that vanished mid-save) is lifted for it:
+  // a report waiting on its cancel question or a slow printer keeps its
+  // picture, and a station that vanishes is still ended by the keepalives.
   bool beginSnapshot() override {
     if (!ready()) return false;
     if (held_ || batch_ || snapshot_) {
@@ -259,7 +275,8 @@ class Store final : public RecordStore {
       return false;
     }
     ahead_.drop();
-    if (!conn_.command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SELECT 1", Doing::Read)) {
+    if (!conn_.command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; "
+                       "SET LOCAL idle_in_transaction_session_timeout = 0; SELECT 1", Doing::Read)) {
       keepingError([&] {
         if (!conn_.broken()) conn_.command("ROLLBACK", Doing::Read);
       });
@@ -278,7 +295,7 @@ class Store final : public RecordStore {
     }
     snapshot_ = false;
     if (conn_.broken()) {
-      setError(14, "DATABASE CONNECTION LOST");
+      setError(14, errtext::ConnectionLost);
       return false;
     }
     if (!conn_.command("COMMIT", Doing::Read)) {
@@ -381,13 +398,19 @@ class Store final : public RecordStore {
     if (!ready()) return false;
     ahead_.drop();
     if (!held_ && !batch_) {
-      if (!conn_.applyWaitLimit(Doing::Hold) || !conn_.command("BEGIN", Doing::Hold)) return failed(false);
-      held_ = true;
-      if (current_ != 0) {
+      if (!conn_.applyWaitLimit(Doing::Hold)) return failed(false);
+      if (current_ == 0) {
+        if (!conn_.command("BEGIN", Doing::Hold)) return failed(false);
+        held_ = true;
+      } else {
+        // The transaction and the lock of the current record in one round trip.
         Params p;
         p.integer(current_);
-        Result r = conn_.run("SELECT pos FROM " + table_ + " WHERE pos = $1::int8 FOR UPDATE", p, Doing::Hold);
-        if (!r.ok()) {
+        std::vector<Connection::Step> steps(2);
+        steps[0] = {"BEGIN", nullptr, Doing::Hold, Sent::Once, {}};
+        steps[1] = {"SELECT pos FROM " + table_ + " WHERE pos = $1::int8 FOR UPDATE", &p, Doing::Hold, Sent::Prepared, {}};
+        held_ = true;
+        if (!conn_.runTogether(steps)) {
           abandonTransaction();
           return false;
         }
@@ -431,8 +454,12 @@ class Store final : public RecordStore {
       cols += ", memo";
       marks += ", $" + std::to_string(++n) + "::bytea";
     }
-    Result r = conn_.run("INSERT INTO " + table_ + " (" + cols + ") VALUES (" + marks + ") RETURNING pos", p, Doing::Write);
-    if (!r.ok() || r.rows() != 1) return writeFailed();
+    Result r;
+    if (!write("INSERT INTO " + table_ + " (" + cols + ") VALUES (" + marks + ") RETURNING pos", p, r)) return false;
+    if (r.rows() != 1) {
+      setError(36);
+      return false;
+    }
     const std::int64_t pos = r.integer(0, 0);
     if (pos > std::numeric_limits<RecPos>::max()) {
       // Positions are 32-bit numbers; a file that has used them all up
@@ -462,9 +489,9 @@ class Store final : public RecordStore {
       sets += (sets.empty() ? "" : ", ") + quoted(f.name) + " = $" + std::to_string(++n) + sqlType(f);
     if (layout_.memoSize > 0) sets += ", memo = $" + std::to_string(++n) + "::bytea";
     p.integer(current_);
-    Result r = conn_.run("UPDATE " + table_ + " SET " + sets + " WHERE pos = $" + std::to_string(n + 1) + "::int8", p,
-                         Doing::Write);
-    if (!r.ok()) return writeFailed();
+    Result r;
+    if (!write("UPDATE " + table_ + " SET " + sets + " WHERE pos = $" + std::to_string(n + 1) + "::int8", p, r))
+      return false;
     if (r.affected() == 0) {
       setError(35);
       return false;
@@ -482,8 +509,8 @@ class Store final : public RecordStore {
     if (!writeReady()) return false;
     Params p;
     p.integer(current_);
-    Result r = conn_.run("DELETE FROM " + table_ + " WHERE pos = $1::int8", p, Doing::Write);
-    if (!r.ok()) return writeFailed();
+    Result r;
+    if (!write("DELETE FROM " + table_ + " WHERE pos = $1::int8", p, r)) return false;
     if (r.affected() == 0) {
       setError(35);
       return false;
@@ -567,8 +594,7 @@ class Store final : public RecordStore {
  private:
   // A table made before the count was kept gets it on opening (seeded
   // once, under the server lock); returns 0 or an error code as checkSchema.
-  int prepareCounting() {
-    const int state = checkCounting(conn_, layout_);
+  int prepareCounting(int state) {
     if (state != 1) return state;
     return conn_.applyWaitLimit(Doing::Write) && installCounting(conn_, layout_, false) ? 0 : -1;
   }
@@ -630,19 +656,20 @@ class Store final : public RecordStore {
   // ---- checks
 
   // Open, and connected: a connection lost outside a transaction is made
-  // anew; within one, the transaction is gone and that is an error.
+  // anew (waiting for a restarting server up to the wait limit); within
+  // one, the transaction is gone and that is an error.
   bool ready() {
     if (!open_) {
       setError(37);
       return false;
     }
-    if (!conn_.broken()) return true;
+    if (conn_.alive()) return true;
     if (held_ || batch_ || snapshot_) {
       held_ = batch_ = snapshot_ = false;
-      setError(14, "DATABASE CONNECTION LOST");
+      setError(14, errtext::ConnectionLost);
       return false;
     }
-    return conn_.connect() && announce();
+    return conn_.reconnect() && announce();
   }
 
   // The station's shared lock (pg_schema.h), taken on every connection: a
@@ -939,6 +966,25 @@ class Store final : public RecordStore {
   bool writeFailed() {
     if (held_ || batch_) abandonTransaction();
     return false;
+  }
+
+  // A write; inside a hold (not a batch) its COMMIT goes with it, in one
+  // round trip, and the hold ends. False with the error set.
+  bool write(const std::string& sql, const Params& p, Result& out) {
+    if (!held_ || batch_) {
+      out = conn_.run(sql, p, Doing::Write);
+      return out.ok() || writeFailed();
+    }
+    std::vector<Connection::Step> steps(2);
+    steps[0] = {sql, &p, Doing::Write, Sent::Prepared, {}};
+    steps[1] = {"COMMIT", nullptr, Doing::Write, Sent::Once, {}};
+    if (!conn_.runTogether(steps)) {
+      abandonTransaction();
+      return false;
+    }
+    held_ = false;
+    out = std::move(steps[0].result);
+    return true;
   }
 
   // After a successful write: a hold ends with it (a batch goes on).

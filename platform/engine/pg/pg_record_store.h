@@ -14,13 +14,24 @@
 // every record read while holding is locked too, so stations changing
 // different records never wait for each other. Failures of the server:
 //    3 PATH NOT FOUND  "DATABASE SERVER NOT REACHED" (no answer within the
-//                      wait limit), "DATABASE NOT FOUND",
-//                      "INVALID DESK_DATABASE SETTING"
-//    5 ACCESS DENIED   the server refused the role or the table
+//                      wait limit, trying again meanwhile when the
+//                      connection was lost), "DATABASE NOT FOUND",
+//                      "INVALID DESK_DATABASE SETTING", "SERVER OFFERS NO
+//                      SSL", "SCHEMA x NOT FOUND"
+//    5 ACCESS DENIED   the server refused the role or the table; "NO
+//                      PASSWORD IN .PGPASS" (or PGPASSFILE), ".PGPASS
+//                      IGNORED: NOT MODE 0600", "NO RIGHTS ON SCHEMA x",
+//                      "DATABASE IS READ-ONLY" (a write on a standby)
 //    4 TOO MANY OPEN FILES  the server has no connection slot left
 //   14 "DATABASE CONNECTION LOST": the connection broke during use; a hold
 //                      or batch under way is lost with its transaction
-//                      (nothing of it was written). The next operation
+//                      (nothing of it was written, unless its COMMIT was
+//                      under way). The next operation connects anew; a read
+//                      outside a transaction is sent again by itself.
+//   14 "DATABASE SERVER NOT ANSWERING": the wait for the server's answer was
+//                      given up (by the user through the server wait notice,
+//                      or past the lock timeout plus the wait limit); the
+//                      connection is dropped and the next operation
 //                      connects anew.
 //   36 INVALID DATA FILE   a table changed under us (a column dropped)
 // workSteps() counts the rows the server scanned in the table and the

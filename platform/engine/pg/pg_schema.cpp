@@ -82,20 +82,72 @@ std::vector<std::pair<std::string, std::string>> indexSql(const FileLayout& l) {
   return out;
 }
 
-int checkSchema(Connection& c, const FileLayout& l) {
-  // Catalogue queries answer in text; the names go as text parameters.
-  Result kind = c.run("SELECT relkind::text FROM pg_class WHERE oid = to_regclass($1::text)", text(quoted(l.table)),
-                      Doing::Open, Sent::Once);
-  if (!kind.ok()) return -1;
+int schemaProblem(Connection& c, bool creating) {
+  // The search path's schemas in order ("$user" as the role's name, and
+  // left out when there is no such schema, as the server does).
+  Result r = c.run(
+      "SELECT name, user_schema, n.oid IS NOT NULL, coalesce(has_schema_privilege(n.oid, 'USAGE'), false), "
+      "coalesce(has_schema_privilege(n.oid, 'CREATE'), false) "
+      "FROM (SELECT CASE WHEN btrim(x, ' \"') = '$user' THEN current_user::text ELSE btrim(x, ' \"') END AS name, "
+      "btrim(x, ' \"') = '$user' AS user_schema, i "
+      "FROM unnest(string_to_array(current_setting('search_path'), ',')) WITH ORDINALITY AS p(x, i)) s "
+      "LEFT JOIN pg_namespace n ON n.nspname = s.name ORDER BY i",
+      Params(), Doing::Open, Sent::Once);
+  if (!r.ok()) return -1;
+  for (int i = 0; i < r.rows(); ++i) {
+    const std::string name = r.text(i, 0);
+    const bool exists = r.text(i, 2) == "t";
+    if (name.empty() || (!exists && r.text(i, 1) == "t")) continue;
+    if (!exists) {
+      setError(3, errtext::schemaNotFound(name));
+      return 3;
+    }
+    if (r.text(i, 3) != "t" || (creating && r.text(i, 4) != "t")) {
+      setError(5, errtext::noRightsOnSchema(name));
+      return 5;
+    }
+    return 0;
+  }
+  setError(3, errtext::schemaNotFound("(NONE IN SEARCH_PATH)"));
+  return 3;
+}
+
+int checkSchema(Connection& c, const FileLayout& l, int* counting) {
+  // Catalogue queries answer in text; the names go as text parameters. All
+  // of them go at once, in one round trip; the one that fails when the
+  // identity table is missing or not ours goes last, so that the others
+  // still run.
+  const Params table = text(quoted(l.table));
+  const Params identity = text(kIdentityTable);
+  const Params label = text(l.label);
+  std::vector<Connection::Step> q(4);
+  q[0] = {"SELECT relkind::text FROM pg_class WHERE oid = to_regclass($1::text)", &table, Doing::Open, Sent::Once, {}};
+  q[1] = {"SELECT attname::text, format_type(atttypid, atttypmod), attnotnull::text, attidentity::text, "
+          "attnum::text AS number FROM pg_attribute "
+          "WHERE attrelid = to_regclass($1::text) AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
+          &table, Doing::Open, Sent::Once, {}};
+  q[2] = {"SELECT to_regclass($1::text) IS NOT NULL", &identity, Doing::Open, Sent::Once, {}};
+  // Column numbers and options as the catalogue keeps them: a plain query
+  // is planned in a fraction of the time a join through the columns takes.
+  q[3] = {"SELECT ic.relname::text, (NOT i.indisunique AND i.indisvalid AND i.indpred IS NULL AND i.indexprs IS NULL "
+          "AND ic.relam = (SELECT oid FROM pg_am WHERE amname = 'btree'))::text, i.indkey::text, i.indoption::text "
+          "FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid WHERE i.indrelid = to_regclass($1::text)",
+          &table, Doing::Open, Sent::Once, {}};
+  if (counting) q.push_back({countingQuestionSql(), &table, Doing::Open, Sent::Once, {}});
+  q.push_back({std::string("SELECT format::text FROM ") + kIdentityTable + " WHERE file::text = $1::text", &label,
+               Doing::Open, Sent::Once, {}});
+  c.runTogether(q);
+  const int failure = errorCode();
+  // A failure before the last query (the connection, the server): as it is.
+  for (std::size_t i = 0; i + 1 < q.size(); ++i)
+    if (!q[i].result.ok()) return -1;
+  if (counting) *counting = countingState(q[4].result, l);
+
+  const Result& kind = q[0].result;
   if (kind.rows() == 0) return 2;
   if (kind.text(0, 0) != "r") return 27;
 
-  Result cols = c.run(
-      "SELECT attname::text, format_type(atttypid, atttypmod), attnotnull::text, attidentity::text, attnum::text AS number "
-      "FROM pg_attribute "
-      "WHERE attrelid = to_regclass($1::text) AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
-      text(quoted(l.table)), Doing::Open, Sent::Once);
-  if (!cols.ok()) return -1;
+  const Result& cols = q[1].result;
   std::vector<std::string> want = {"pos bigint true a"};
   for (const FieldDesc& f : l.fields) want.push_back(f.name + (f.kind == FieldKind::Real ? " double precision true " : " bytea true "));
   if (l.memoSize > 0) want.push_back("memo bytea true ");
@@ -107,26 +159,16 @@ int checkSchema(Connection& c, const FileLayout& l) {
     number[cols.text(r, 0)] = cols.text(r, 4);
   }
 
-  Result marked = c.run("SELECT to_regclass($1::text) IS NOT NULL", text(kIdentityTable), Doing::Open, Sent::Once);
-  if (!marked.ok()) return -1;
-  if (marked.text(0, 0) != "t") return 27;
-  Result format = c.run(std::string("SELECT format::text FROM ") + kIdentityTable + " WHERE file::text = $1::text",
-                        text(l.label), Doing::Open, Sent::Once);
+  if (q[2].result.text(0, 0) != "t") return 27;
+  const Result& format = q.back().result;
   if (!format.ok()) {
     // An identity table of another shape: not ours.
-    if (errorCode() == 36) return 27;
+    if (failure == 36) return 27;
     return -1;
   }
   if (format.rows() != 1 || format.text(0, 0) != kFormatMark) return 27;
 
-  // Column numbers and options as the catalogue keeps them: a plain query
-  // is planned in a fraction of the time a join through the columns takes.
-  Result idx = c.run(
-      "SELECT ic.relname::text, (NOT i.indisunique AND i.indisvalid AND i.indpred IS NULL AND i.indexprs IS NULL "
-      "AND ic.relam = (SELECT oid FROM pg_am WHERE amname = 'btree'))::text, i.indkey::text, i.indoption::text "
-      "FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid WHERE i.indrelid = to_regclass($1::text)",
-      text(quoted(l.table)), Doing::Open, Sent::Once);
-  if (!idx.ok()) return -1;
+  const Result& idx = q[3].result;
   std::map<std::string, std::string> have;
   for (int r = 0; r < idx.rows(); ++r) have[idx.text(r, 0)] = idx.text(r, 1) + " " + idx.text(r, 2) + " " + idx.text(r, 3);
   for (std::size_t i = 0; i < l.keys.size() + l.filteredIndexes.size(); ++i) {

@@ -39,7 +39,16 @@ std::vector<std::pair<std::string, std::string>> indexSql(const FileLayout& layo
 // 27 when the table (or the identity table) is not ours for this layout, 46
 // when an index is missing or not the one we create; -1 when a statement
 // failed (the error is set).
-int checkSchema(Connection& c, const FileLayout& layout);
+// With `counting`, the state of the file's counting (as checkCounting gives
+// it) is asked in the same round trip and put there.
+int checkSchema(Connection& c, const FileLayout& layout, int* counting = nullptr);
+
+// When the connection's search path leads to no schema we can use (the
+// first schema it names does not exist, or we may not use it, or, for
+// `creating`, may not create in it): sets the error that names the schema
+// and returns its code; 0 when the schema is usable, -1 when the question
+// failed (the error is set).
+int schemaProblem(Connection& c, bool creating);
 
 // Creates the table with its indexes and identity, in one transaction and
 // never over an existing table (one made meanwhile is left alone).

@@ -1,0 +1,37 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// What our connections to a database server start with. A station's link
+// may go silent (a cable, a sleeping laptop, a router that forgets it): TCP
+// keepalives and a user timeout let both ends find out within about the wait
+// limit, and the server ends a transaction that a vanished station left open,
+// with the record it held, after the same time.
+namespace dw::engine::pg {
+
+// The connection keywords that come before the site's setting: a keyword the
+// setting names itself wins. `setting` is the site's connection string.
+struct ConnectKeywords {
+  std::vector<std::string> keys;
+  std::vector<std::string> values;
+  // The password file libpq would read is open to other users: libpq would
+  // ignore it and warn on the terminal; it is kept from reading it at all,
+  // and a missing password is then blamed on the file's mode.
+  bool passwordFileIgnored = false;
+  // The session's settings, sent with the connection request (no round trip
+  // of their own): ours, then the setting's own options (or PGOPTIONS), so
+  // that a setting of the same name there wins. Given after the setting.
+  std::string options;
+};
+ConnectKeywords connectKeywords(const std::string& setting);
+
+// The database a connection string leads to, as libpq finds it: its dbname,
+// else PGDATABASE, else the role's name.
+std::string databaseName(const std::string& setting);
+
+
+// How long the server lets one of our sessions sit idle inside a
+// transaction, in milliseconds.
+long long idleInTransactionMs();
+
+}  // namespace dw::engine::pg
