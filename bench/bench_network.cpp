@@ -36,6 +36,7 @@
 #include "tests/support/link_proxy.h"
 #include "tests/support/server_sql.h"
 #include "tools/deskmove/data_move.h"
+#include "tools/deskmove/database_destination.h"
 
 namespace dw::bench {
 namespace {
@@ -65,11 +66,11 @@ bool clusterScript(const char* action) {
 
 // The data set's files copied into the cluster's schema "net".
 void load(const std::string& dir, const std::string& conninfo) {
-  std::vector<move::FilePair> files;
+  std::vector<std::unique_ptr<RecordFile>> files;
   for (const engine::FileLayout* l : {&trcodeLayout(), &trackLayout(), &clientsLayout()})
-    files.push_back({l->label, std::make_unique<RecordFile>(engine::makeFileStore(*l, dir + "/" + l->fileName)),
-                     std::make_unique<RecordFile>(engine::makeDatabaseStore(*l, conninfo))});
-  const move::MoveReport r = move::moveFiles(files, true);
+    files.push_back(std::make_unique<RecordFile>(engine::makeFileStore(*l, dir + "/" + l->fileName)));
+  const auto destination = move::makeDatabaseDestination(conninfo);
+  const move::MoveReport r = move::moveSite(files, *destination, true);
   if (!r.ok) {
     std::fprintf(stderr, "loading failed: %s\n", r.problem.c_str());
     std::exit(1);
