@@ -136,8 +136,21 @@ int checkSchema(Connection& c, const FileLayout& l, int* counting) {
   if (counting) q.push_back({countingQuestionSql(), &table, Doing::Open, Sent::Once, {}});
   q.push_back({std::string("SELECT format::text FROM ") + kIdentityTable + " WHERE file::text = $1::text", &label,
                Doing::Open, Sent::Once, {}});
+  // Inside a caller's transaction (a move, a creation) the last query's
+  // failure would abort it: the checks run under a savepoint given up after.
+  const bool inTransaction = c.connected() && PQtransactionStatus(c.native()) == PQTRANS_INTRANS;
+  if (inTransaction && !c.command("SAVEPOINT deskwatch_check", Doing::Open)) return -1;
   c.runTogether(q);
   const int failure = errorCode();
+  if (inTransaction) {
+    const std::string failureText = errorText();
+    if (!c.command("ROLLBACK TO SAVEPOINT deskwatch_check; RELEASE SAVEPOINT deskwatch_check", Doing::Open)) return -1;
+    if (failure != 0) {
+      setError(failure, failureText);
+    } else {
+      clearError();
+    }
+  }
   // A failure before the last query (the connection, the server): as it is.
   for (std::size_t i = 0; i + 1 < q.size(); ++i)
     if (!q[i].result.ok()) return -1;
