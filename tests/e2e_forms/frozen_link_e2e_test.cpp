@@ -56,6 +56,7 @@ TEST(FrozenLinkE2e, AListKeyAndASaveWaitingForASilentServerAreGivenUpWithEsc) {
   ASSERT_TRUE(a.waitForText("Show Open Problems")) << a.screenText();
   a.sendKey(key::Enter);
   ASSERT_TRUE(a.waitForText(" 7/01/94")) << a.screenText();
+  a.settle();  // the whole page drawn, not just its first row
   const std::string page = a.screenText();
 
   proxy.freeze();
@@ -64,6 +65,7 @@ TEST(FrozenLinkE2e, AListKeyAndASaveWaitingForASilentServerAreGivenUpWithEsc) {
   // Typed during the wait that is given up, the locator's digit is dropped.
   a.sendKeys({'9', key::Esc});
   ASSERT_TRUE(a.waitFor([&] { return !onScreen(a, "Waiting for the database server..."); }, 5s)) << a.screenText();
+  a.settle();
   EXPECT_EQ(a.screenText(), page);
   proxy.thaw();
 
