@@ -31,9 +31,11 @@ using term::Millis;
 constexpr int kDefaultEscDelayMs = 50;
 constexpr int kMaxEscDelayMs = 2000;
 constexpr int kDrainLimitMs = 200;
-// How long the start waits for the terminal's answers (every terminal
-// answers the device-attributes request that ends them, mostly at once).
-constexpr int kAnswerLimitMs = 500;
+// How long the start waits for the terminal's answers. Every terminal
+// answers the device-attributes request that ends them, mostly at once, so
+// the limit is met only by one that never answers; it is generous because a
+// busy machine or a slow link can hold a real answer back for a while.
+constexpr int kAnswerLimitMs = 2000;
 
 Millis nowMs() {
   using namespace std::chrono;
