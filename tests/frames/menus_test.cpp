@@ -58,6 +58,8 @@ TEST_F(Menus, WelcomeScreenCells) {
   EXPECT_EQ(rowText(g, 7, 32, 22), "       Deskwatch      ");
   EXPECT_EQ(rowText(g, 8, 32, 22), std::string(22, ' '));
   EXPECT_EQ(rowText(g, 14, 2, 63).find("F1 shows help."), std::string::npos);
+  // The notice block's lines stay inside the frame.
+  for (int row = 12; row <= 14; ++row) EXPECT_EQ(g.at(row, 65), (Cell{0xBA, 0x1F})) << row;
   EXPECT_EQ(g.at(9, 31).ch, 0xC8);  // the inner double frame's bottom at window row 8
   EXPECT_EQ(g.at(12, 2).attr, 0x3F);  // the notice block
   EXPECT_EQ(rowText(g, 16, 15, 36), "Press Enter to Continue, Esc to Quit");

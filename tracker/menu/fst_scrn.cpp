@@ -39,7 +39,7 @@ const Layout& layout() {
     };
     const char* notice[] = {"Deskwatch keeps the problems and assignments of a",
                             "support desk, shared by every station of the team.",
-                            "Written by the Deskwatch team.  F1 shows help after this screen."};
+                            "Written by the Deskwatch team.  F1 shows help on later screens."};
     for (int i = 0; i < 3; ++i) {
       std::string t = notice[i];
       l.draws.push_back(TextDraw{11 + i, 2 + (63 - static_cast<int>(t.size())) / 2, t, kNotice});
