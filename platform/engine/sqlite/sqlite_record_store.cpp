@@ -18,6 +18,7 @@
 #include "platform/engine/sqlite/file_header.h"
 #include "platform/engine/sqlite/read_ahead.h"
 #include "platform/engine/sqlite/schema.h"
+#include "platform/engine/sqlite/search_index.h"
 #include "platform/engine/sqlite/sqlite_glue.h"
 #include "platform/error.h"
 #include "platform/textfile.h"
@@ -157,14 +158,42 @@ class Store final : public RecordStore {
       return 5;
     }
     rc = execSql(d, "PRAGMA synchronous=FULL");
+    if (rc == SQLITE_OK) rc = registerSearchFunction(d);
     if (rc != SQLITE_OK) {
       code = setSqliteError(d, rc, Doing::Open);
+      sqlite3_close_v2(d);
+      return code;
+    }
+    if (needIndexes && (code = addMissingSearchIndex(d)) != 0) {
       sqlite3_close_v2(d);
       return code;
     }
     sqlite3_db_config(d, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     *out = d;
     clearError();
+    return 0;
+  }
+
+  // A file made before the search index gets it here, once: the first
+  // station to open it builds it while the others wait for the file.
+  int addMissingSearchIndex(sqlite3* d) {
+    int rc = SQLITE_OK;
+    int check = checkSearchIndex(d, layout_, rc);
+    if (check == 1) {
+      rc = execSql(d, "BEGIN IMMEDIATE");
+      if (rc == SQLITE_OK) {
+        check = checkSearchIndex(d, layout_, rc);
+        if (check == 1) rc = rebuildSearchIndex(d, layout_);
+        rc = rc == SQLITE_OK ? execSql(d, "COMMIT") : rc;
+        if (rc != SQLITE_OK) execSql(d, "ROLLBACK");
+        else if (check == 1) check = 0;
+      }
+    }
+    if (check < 0 || rc != SQLITE_OK) return setSqliteError(d, rc, Doing::Open);
+    if (check == 46) {
+      setError(46);
+      return 46;
+    }
     return 0;
   }
 
@@ -242,6 +271,7 @@ class Store final : public RecordStore {
     std::string where;
     auto conj = [&](const std::string& c) { where += (where.empty() ? " WHERE " : " AND ") + c; };
     for (const auto& c : f.conditions()) conj(layout_.fields[static_cast<std::size_t>(c.field)].name + " = ?");
+    for (const std::string& c : searchSql(layout_, f.words()).conditions) conj(c);
     std::string names, marks;
     for (int i : kf) {
       if (!names.empty()) {
@@ -280,6 +310,7 @@ class Store final : public RecordStore {
     if (batched) cacheKey += 'B';
     cacheKey += std::to_string(key);
     for (const auto& c : f.conditions()) cacheKey += "," + std::to_string(c.field);
+    cacheKey += searchSql(layout_, f.words()).shape;
     auto it = statements.find(cacheKey);
     if (it != statements.end()) {
       rc = SQLITE_OK;
@@ -322,6 +353,9 @@ class Store final : public RecordStore {
     int rc = SQLITE_OK;
     for (const auto& c : f.conditions()) {
       if ((rc = bindValue(st, n++, filterValue(c))) != SQLITE_OK) return rc;
+    }
+    for (const std::string& v : searchSql(layout_, f.words()).values) {
+      if ((rc = bindText(st, n++, v)) != SQLITE_OK) return rc;
     }
     if (q == Query::First || q == Query::Last) return rc;
     for (const Value& v : values) {
@@ -914,6 +948,7 @@ class Store final : public RecordStore {
     sqlite3_extended_result_codes(d, 1);
     std::string schema = "BEGIN IMMEDIATE; " + tableSql(layout_) + "; " + identityTableSql() + "; ";
     for (const auto& [name, sql] : indexSql(layout_)) schema += sql + "; ";
+    for (const SearchObject& o : searchIndexObjects(layout_)) schema += o.sql + "; ";
     if ((rc = execSql(d, "PRAGMA journal_mode=WAL")) != SQLITE_OK || (rc = execSql(d, "PRAGMA synchronous=FULL")) != SQLITE_OK ||
         (rc = execSql(d, schema.c_str())) != SQLITE_OK) {
       fail(rc);
@@ -955,6 +990,7 @@ class Store final : public RecordStore {
       rc = execSql(d, ("DROP INDEX IF EXISTS " + name).c_str());
       if (rc == SQLITE_OK) rc = execSql(d, sql.c_str());
     }
+    if (rc == SQLITE_OK) rc = rebuildSearchIndex(d, layout_);
     if (rc == SQLITE_OK && !inTransaction) rc = execSql(d, "COMMIT");
     if (rc != SQLITE_OK) {
       setSqliteError(d, rc, Doing::Write);
@@ -1057,6 +1093,36 @@ class Store final : public RecordStore {
     }
     StatementUse use(st);
     rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+      setSqliteError(db, rc, Doing::Read);
+      return -1;
+    }
+    clearError();
+    return sqlite3_column_int64(st, 0);
+  }
+
+  bool searches() const override { return !layout_.searchFields.empty(); }
+
+  std::int64_t count(const RowFilter& f) override {
+    if (f.empty()) return count();
+    std::string where;
+    for (const auto& c : f.conditions())
+      where += (where.empty() ? " WHERE " : " AND ") + layout_.fields[static_cast<std::size_t>(c.field)].name + " = ?";
+    const SearchSql search = searchSql(layout_, f.words());
+    for (const std::string& c : search.conditions) where += (where.empty() ? " WHERE " : " AND ") + c;
+    int rc = SQLITE_OK;
+    sqlite3_stmt* st = statement("SELECT count(*) FROM " + layout_.table + where, rc);
+    if (!st) {
+      setSqliteError(db, rc, Doing::Read);
+      return -1;
+    }
+    StatementUse use(st);
+    int n = 1;
+    for (const auto& c : f.conditions())
+      if (rc == SQLITE_OK) rc = bindValue(st, n++, filterValue(c));
+    for (const std::string& v : search.values)
+      if (rc == SQLITE_OK) rc = bindText(st, n++, v);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
       setSqliteError(db, rc, Doing::Read);
       return -1;
