@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "reports/cli/command_line_report.h"
+#include "reports/cli/search_export.h"
 #include "reports/deskprnt.h"
 #include "reports/export/csv_export.h"
 
@@ -13,6 +14,7 @@ constexpr const char* kUsage =
     "Usage: deskprnt\n"
     "       deskprnt --report clients|date|problems|trcodes|time [--output FILE]\n"
     "       deskprnt --export track|clients|trcodes [--output FILE]\n"
+    "       deskprnt --search WORDS [--output FILE]\n"
     "       deskprnt --help | --version\n";
 
 constexpr const char* kHelp =
@@ -25,6 +27,9 @@ constexpr const char* kHelp =
     "                   clients, date, problems, trcodes or time\n"
     "  --export NAME    write a data file as CSV (UTF-8, CRLF line ends):\n"
     "                   track, clients or trcodes\n"
+    "  --search WORDS   write the assignments holding every word (in any\n"
+    "                   order, as part of a word, any case; \"a phrase\" as\n"
+    "                   typed) as CSV like --export track, newest first\n"
     "  --output FILE    where to write; \"-\" or no --output: standard output;\n"
     "                   a report to \"+FILE\" is added to the end of FILE\n"
     "  --help           show this text and exit\n"
@@ -38,6 +43,7 @@ struct Options {
   bool version = false;
   std::optional<std::string> report;
   std::optional<std::string> exportFile;
+  std::optional<std::string> search;
   std::optional<std::string> output;
 };
 
@@ -74,6 +80,14 @@ int parse(int argc, char** argv, Options& opt) {
       if (int rc = takeValue(opt.report)) return rc;
     } else if (name == "--export") {
       if (int rc = takeValue(opt.exportFile)) return rc;
+    } else if (name == "--search") {
+      // An empty search is the run's own error (exit 1), not a usage error.
+      if (opt.search) return usageError("option '--search' given twice");
+      if (!value) {
+        if (i + 1 >= argc) return usageError("option '--search' needs a value");
+        value = argv[++i];
+      }
+      opt.search = std::move(value);
     } else if (name == "--output") {
       if (int rc = takeValue(opt.output)) return rc;
     } else if (arg.starts_with("-") && arg != "-") {
@@ -82,8 +96,10 @@ int parse(int argc, char** argv, Options& opt) {
       return usageError("unexpected argument '" + std::string(arg) + "'");
     }
   }
-  if (opt.report && opt.exportFile) return usageError("--report and --export cannot be combined");
-  if (opt.output && !opt.report && !opt.exportFile) return usageError("--output goes with --report or --export");
+  if ((opt.report ? 1 : 0) + (opt.exportFile ? 1 : 0) + (opt.search ? 1 : 0) > 1)
+    return usageError("only one of --report, --export and --search can be given");
+  if (opt.output && !opt.report && !opt.exportFile && !opt.search)
+    return usageError("--output goes with --report, --export or --search");
   if (opt.exportFile && !dw::isExportName(*opt.exportFile))
     return usageError("no file '" + *opt.exportFile + "' to export (track, clients or trcodes)");
   return 0;
@@ -105,5 +121,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (opt.report) return dw::runCommandLineReport(*opt.report, opt.output.value_or("-"));
+  if (opt.search) return dw::runSearchExport(*opt.search, opt.output.value_or("-"));
   return dw::runCsvExport(*opt.exportFile, opt.output.value_or("-"));
 }

@@ -98,7 +98,8 @@ void discard(const std::string& path) {
 
 class ExportRun {
  public:
-  ExportRun(const ExportFile& what, std::string output) : what_(what), output_(std::move(output)) {}
+  ExportRun(const ExportFile& what, std::string output, RowFilter filter = {}, bool newestFirst = false)
+      : what_(what), output_(std::move(output)), filter_(std::move(filter)), newestFirst_(newestFirst) {}
 
   int run() {
     DataFile& file = what_.file;
@@ -140,11 +141,11 @@ class ExportRun {
     csv::appendRow(chunk, row);
     // One pass over the whole file: batches of rows per search.
     file.setReadAhead(true);
-    if (!file.setStart(what_.key)) {
+    if (!(newestFirst_ ? file.setEnd(what_.key) : file.setStart(what_.key))) {
       why = file.fileName() + ": " + lastError();
       return false;
     }
-    while (file.next()) {
+    while (newestFirst_ ? file.previous(filter_) : file.next(filter_)) {
       row.clear();
       what_.values(row);
       csv::appendRow(chunk, row);
@@ -173,6 +174,8 @@ class ExportRun {
 
   const ExportFile& what_;
   std::string output_;
+  RowFilter filter_;
+  bool newestFirst_;
   OutputFile out_;
 };
 
@@ -187,6 +190,10 @@ int runCsvExport(std::string_view name, std::string_view output) {
     return 1;
   }
   return ExportRun(*what, std::string(output)).run();
+}
+
+int runCsvExportMatching(std::string_view words, std::string_view output) {
+  return ExportRun(*exportFile("track"), std::string(output), RowFilter().containing(words), true).run();
 }
 
 }  // namespace dw

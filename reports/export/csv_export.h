@@ -21,4 +21,9 @@ bool isExportName(std::string_view name);
 // 1 otherwise.
 int runCsvExport(std::string_view name, std::string_view output);
 
+// The assignments holding every one of `words` (a search, as the lists'
+// Ctrl-S finds them), newest first, in the format and with the columns of
+// the TRACK export. The same exit codes.
+int runCsvExportMatching(std::string_view words, std::string_view output);
+
 }  // namespace dw
