@@ -76,7 +76,7 @@ void SHO_DATE() {
   ListParams p = openAssignmentsByDate();
   p.form = UPD_TRACK;
   p.keys.push_back({kSearchKey, [] {
-                      searchAssignments();
+                      searchAssignments(UPD_TRACK);
                       return false;
                     }});
   runList(p);

@@ -75,7 +75,7 @@ void SHO_DOC() {
   ListParams p = assignmentsByDoc();
   p.form = UPD_TRACK;
   p.keys.push_back({kSearchKey, [] {
-                      searchAssignments();
+                      searchAssignments(UPD_TRACK);
                       return false;
                     }});
   runList(p);

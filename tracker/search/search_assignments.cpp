@@ -6,7 +6,6 @@
 #include "common/globals.h"
 #include "records/data_file.h"
 #include "records/record_buffers.h"
-#include "tracker/procedures.h"
 #include "tracker/search/search_prompt.h"
 
 namespace dw {
@@ -73,7 +72,7 @@ ListParams assignmentsMatching(const std::string& words, long long matched, Layo
   return p;
 }
 
-void searchAssignments() {
+void searchAssignments(const std::function<void()>& form) {
   const std::int16_t action = ACTION;
   std::string words;
   std::int64_t matched = askForMatches(words);
@@ -82,7 +81,7 @@ void searchAssignments() {
     std::int64_t refinedCount = 0;
     Layout layout;
     ListParams p = assignmentsMatching(words, matched, layout);
-    p.form = UPD_TRACK;
+    p.form = form;
     p.keys.push_back({kSearchKey, [&] {
                         refinedCount = askForMatches(refined);
                         return refinedCount > 0;

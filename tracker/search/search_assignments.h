@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "tracker/list/browse_list.h"
@@ -16,8 +17,9 @@ inline constexpr int kSearchKey = key::ctrl('S');
 // its form (for tests and the procedure).
 ListParams assignmentsMatching(const std::string& words, long long matched, Layout& layout);
 
-// Asks for words and shows their matches until F2; the assignment lists
-// run it on Ctrl-S. The list it came from is left as it was.
-void searchAssignments();
+// Asks for words and shows their matches until F2, changing them through
+// `form`; the assignment lists run it on Ctrl-S. The list it came from is
+// left as it was.
+void searchAssignments(const std::function<void()>& form);
 
 }  // namespace dw
