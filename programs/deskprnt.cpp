@@ -97,7 +97,7 @@ int parse(int argc, char** argv, Options& opt) {
     }
   }
   if ((opt.report ? 1 : 0) + (opt.exportFile ? 1 : 0) + (opt.search ? 1 : 0) > 1)
-    return usageError("only one of --report, --export and --search can be given");
+    return usageError("--report, --export and --search cannot be combined");
   if (opt.output && !opt.report && !opt.exportFile && !opt.search)
     return usageError("--output goes with --report, --export or --search");
   if (opt.exportFile && !dw::isExportName(*opt.exportFile))
