@@ -170,7 +170,7 @@ TEST_P(Search, AFileFromBeforeTheIndexGetsItOnFirstOpenAndAForeignOneNeedsRebuil
   EXPECT_EQ(docsMatching(t, "printer"), (Docs{103, 104, 106}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Search, ::testing::Values(Engine::Files), engineName);
+DESK_ON_BOTH_ENGINES(Search);
 
 }  // namespace
 }  // namespace dw::test
