@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -135,7 +136,9 @@ class DataFile {
   void resetPosition() { file_.resetPosition(); }
   std::int64_t count() { return file_.count(); }
   // The records that pass a filter (the matches of a search); -1 on failure.
-  std::int64_t count(const RowFilter& filter) { return checkFilter(filter) ? file_.count(filter.conditions()) : -1; }
+  std::int64_t count(const RowFilter& filter, std::int64_t upTo = std::numeric_limits<std::int64_t>::max()) {
+    return checkFilter(filter) ? file_.count(filter.conditions(), upTo) : -1;
+  }
   // The records whose key value for k is below the buffer's, counted
   // through the key's index without reading them; -1 on failure.
   std::int64_t countBefore(Key k);

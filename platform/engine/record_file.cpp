@@ -35,7 +35,7 @@ bool searchable(const RecordStore& store, const RowFilter& filter) {
 
 }  // namespace
 
-std::int64_t RecordStore::count(const RowFilter& filter) {
+std::int64_t RecordStore::count(const RowFilter& filter, std::int64_t) {
   if (filter.empty()) return count();
   setError(56, "SEARCH NOT AVAILABLE ON THIS DATABASE");
   return -1;
@@ -138,13 +138,13 @@ void RecordFile::resetPosition() { store_->resetPosition(); }
 std::int64_t RecordFile::count() {
   return guarded(std::int64_t{-1}, [&] { return store_->count(); });
 }
-std::int64_t RecordFile::count(const RowFilter& filter) {
+std::int64_t RecordFile::count(const RowFilter& filter, std::int64_t upTo) {
   return guarded(std::int64_t{-1}, [&] {
     if (!store_->isOpen()) {
       setError(37);
       return std::int64_t{-1};
     }
-    return checkFilterFields(store_->layout(), filter) && searchable(*store_, filter) ? store_->count(filter)
+    return checkFilterFields(store_->layout(), filter) && searchable(*store_, filter) ? store_->count(filter, upTo)
                                                                                       : std::int64_t{-1};
   });
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -255,9 +256,10 @@ class RecordFile {
   void resetPosition();
 
   std::int64_t count();  // number of records; -1 on failure
-  // Records that pass the filter (a search of words counts its matches); -1
-  // on failure.
-  std::int64_t count(const RowFilter& filter);
+  // Records that pass the filter (a search of words counts its matches), but
+  // no more than upTo: a list that shows "over 1000" reads no further; -1 on
+  // failure.
+  std::int64_t count(const RowFilter& filter, std::int64_t upTo = std::numeric_limits<std::int64_t>::max());
 
   // Holding and writing (see above). add/put take the image by reference
   // and leave it as stored (a negative zero becomes zero).

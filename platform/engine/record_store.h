@@ -54,7 +54,7 @@ class RecordStore {
   virtual std::int64_t count() = 0;
   // Engines with a search index override both.
   virtual bool searches() const { return false; }
-  virtual std::int64_t count(const RowFilter& filter);
+  virtual std::int64_t count(const RowFilter& filter, std::int64_t upTo);
 
   virtual bool hold() = 0;
   virtual bool release() = 0;

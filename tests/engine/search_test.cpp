@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,34 @@ TEST_P(Search, MatchesWalkBothWaysAndMixWithOtherConditions) {
   ASSERT_TRUE(t.put(t.rec, "Menu of the caf\x82\r\nxylophone"));
   EXPECT_EQ(t.positionsInOrder(kSuper, engine::RowFilter().equal(kFixedField, "NO").containing("printer")),
             (std::vector<engine::RecPos>{1, 4, 6}));
+}
+
+TEST_P(Search, ACommonWordWalksInKeyOrderAndCountsStopWhereAsked) {
+  // More matches than the index hands over for sorting: the walk goes along
+  // the key's index instead, and must give the same records.
+  constexpr int kMany = 4100;
+  ASSERT_TRUE(t.file.beginBatch());
+  for (int i = 0; i < kMany; ++i) {
+    TrackRecord r = assignment(46000 + (i * 37) % 500, 1000 + i);
+    r.PROBLEM = i % 1000 == 7 ? "common and rare" : "common trouble";
+    ASSERT_TRUE(t.add(r));
+  }
+  ASSERT_TRUE(t.file.commitBatch());
+  const auto common = engine::RowFilter().containing("COMMON");
+  EXPECT_EQ(t.file.count(common), kMany);
+  EXPECT_EQ(t.file.count(common, 10), 10);
+  EXPECT_EQ(t.file.count(engine::RowFilter().containing("common rare"), 3), 3);
+  EXPECT_EQ(t.file.count(engine::RowFilter().containing("common rare")), 5);
+
+  // The same order as the key without a filter, minus the six of the desk.
+  std::vector<engine::RecPos> all = t.positionsInOrder(kSuper);
+  std::erase_if(all, [](engine::RecPos p) { return p <= 6; });
+  t.file.setReadAhead(true, 7);
+  EXPECT_EQ(t.positionsInOrder(kSuper, common), all);
+  std::reverse(all.begin(), all.end());
+  EXPECT_EQ(t.positionsBackward(kSuper, common), all);
+  t.file.setReadAhead(false);
+  EXPECT_EQ(docsMatching(t, "rare common"), (Docs{1007, 2007, 3007, 4007, 5007}));
 }
 
 TEST_P(Search, TheIndexFollowsChangesDeletesAndRebuilds) {

@@ -28,7 +28,9 @@ std::string shortened(const std::string& text, std::size_t width) {
 
 ListParams assignmentsMatching(const std::string& words, long long matched, Layout& l) {
   using namespace cp437;
-  const std::string count = std::to_string(matched) + (matched == 1 ? " assignment matches" : " assignments match");
+  const std::string count = matched > kMatchesCounted
+                                ? "over " + std::to_string(kMatchesCounted) + " assignments match"
+                                : std::to_string(matched) + (matched == 1 ? " assignment matches" : " assignments match");
   l = Layout{};
   l.rows = 25;
   l.cols = kWidth + 1;

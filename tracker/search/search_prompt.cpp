@@ -65,7 +65,7 @@ std::int64_t askForMatches(std::string& words) {
     }
     w.showSlot(1, "Searching...");
     screen().flush();
-    const std::int64_t n = TRACK_FILE.count(RowFilter().containing(wanted));
+    const std::int64_t n = TRACK_FILE.count(RowFilter().containing(wanted), kMatchesCounted + 1);
     if (n < 0) {
       CHKERR();
       return -1;

@@ -334,7 +334,7 @@ class Store final : public RecordStore {
 
   bool searches() const override { return !layout_.searchFields.empty(); }
 
-  std::int64_t count(const RowFilter& f) override {
+  std::int64_t count(const RowFilter& f, std::int64_t upTo) override {
     if (f.empty()) return count();
     if (!ready()) return -1;
     std::string where;
@@ -354,7 +354,10 @@ class Store final : public RecordStore {
     const PgSearch search = pgSearch(layout_, f.words(), n + 1);
     if (!search.condition.empty()) where += (where.empty() ? " WHERE " : " AND ") + search.condition;
     for (const std::string& v : search.values) p.bytes(v);
-    Result r = conn_.run("SELECT count(*) FROM " + table_ + where, p, Doing::Read);
+    p.integer(upTo);
+    Result r = conn_.run("SELECT count(*) FROM (SELECT 1 FROM " + table_ + where + " LIMIT $" +
+                             std::to_string(p.count()) + "::int8) AS matching",
+                         p, Doing::Read);
     if (!r.ok()) return failed(-1);
     clearError();
     return r.integer(0, 0);

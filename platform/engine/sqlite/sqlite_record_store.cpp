@@ -198,6 +198,7 @@ class Store final : public RecordStore {
   }
 
   void disconnect() {
+    fewMatches_.clear();
     for (auto& [sql, st] : statements) sqlite3_finalize(st);
     statements.clear();
     if (db) {
@@ -260,7 +261,32 @@ class Store final : public RecordStore {
   }
 
   // One row, or with `batched` as many as a last parameter asks for.
-  std::string selectSql(Query q, int key, const RowFilter& f, bool fullRow, bool batched) const {
+  // Few records hold the words: they are found through the search index and
+  // sorted, instead of walking the key's index past all the others.
+  static constexpr std::int64_t kFewMatches = 4000;
+  std::unordered_map<std::string, bool> fewMatches_;  // by the index's MATCH text
+
+  bool fewMatches(const RowFilter& f) {
+    const SearchSql search = searchSql(layout_, f.words());
+    if (search.shape.find('i') == std::string::npos) return false;
+    const std::string& match = search.values[0];
+    auto it = fewMatches_.find(match);
+    if (it != fewMatches_.end()) return it->second;
+    int rc = SQLITE_OK;
+    sqlite3_stmt* st = statement("SELECT count(*) FROM (SELECT 1 FROM " + layout_.table + "_search WHERE " +
+                                     layout_.table + "_search MATCH ? LIMIT " + std::to_string(kFewMatches + 1) + ")",
+                                 rc);
+    bool few = false;
+    if (st) {
+      StatementUse use(st);
+      if (bindText(st, 1, match) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        few = sqlite3_column_int64(st, 0) <= kFewMatches;
+    }
+    fewMatches_.emplace(match, few);
+    return few;
+  }
+
+  std::string selectSql(Query q, int key, const RowFilter& f, bool fullRow, bool batched, bool few) const {
     const auto& kf = keyFields(key);
     std::string cols = "pos";
     if (fullRow) {
@@ -299,7 +325,8 @@ class Store final : public RecordStore {
     std::string order;
     for (int i : kf) order += layout_.fields[static_cast<std::size_t>(i)].name + dir + ", ";
     order += std::string("pos") + dir;
-    return "SELECT " + cols + " FROM " + layout_.table + " INDEXED BY " + indexFor(key, f) + where + " ORDER BY " +
+    const std::string access = few ? " NOT INDEXED" : " INDEXED BY " + indexFor(key, f);
+    return "SELECT " + cols + " FROM " + layout_.table + access + where + " ORDER BY " +
            order + (batched ? " LIMIT ?" : " LIMIT 1");
   }
 
@@ -311,12 +338,14 @@ class Store final : public RecordStore {
     cacheKey += std::to_string(key);
     for (const auto& c : f.conditions()) cacheKey += "," + std::to_string(c.field);
     cacheKey += searchSql(layout_, f.words()).shape;
+    const bool few = !f.words().empty() && fewMatches(f);
+    if (few) cacheKey += 'f';
     auto it = statements.find(cacheKey);
     if (it != statements.end()) {
       rc = SQLITE_OK;
       return it->second;
     }
-    return statement(cacheKey, selectSql(q, key, f, fullRow, batched), rc);
+    return statement(cacheKey, selectSql(q, key, f, fullRow, batched, few), rc);
   }
 
   Value filterValue(const RowFilter::Condition& c) const {
@@ -1103,7 +1132,7 @@ class Store final : public RecordStore {
 
   bool searches() const override { return !layout_.searchFields.empty(); }
 
-  std::int64_t count(const RowFilter& f) override {
+  std::int64_t count(const RowFilter& f, std::int64_t upTo) override {
     if (f.empty()) return count();
     std::string where;
     for (const auto& c : f.conditions())
@@ -1111,7 +1140,7 @@ class Store final : public RecordStore {
     const SearchSql search = searchSql(layout_, f.words());
     for (const std::string& c : search.conditions) where += (where.empty() ? " WHERE " : " AND ") + c;
     int rc = SQLITE_OK;
-    sqlite3_stmt* st = statement("SELECT count(*) FROM " + layout_.table + where, rc);
+    sqlite3_stmt* st = statement("SELECT count(*) FROM (SELECT 1 FROM " + layout_.table + where + " LIMIT ?)", rc);
     if (!st) {
       setSqliteError(db, rc, Doing::Read);
       return -1;
@@ -1122,6 +1151,7 @@ class Store final : public RecordStore {
       if (rc == SQLITE_OK) rc = bindValue(st, n++, filterValue(c));
     for (const std::string& v : search.values)
       if (rc == SQLITE_OK) rc = bindText(st, n++, v);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, n, upTo);
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
       setSqliteError(db, rc, Doing::Read);
