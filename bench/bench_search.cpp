@@ -55,11 +55,11 @@ std::string shellOutput(const std::string& command) {
   return out;
 }
 
-// The list's first page: the count, then 14 rows newest first, read ahead
+// The list's first page: the count (up to 1001), then 14 rows newest first, read ahead
 // as the list reads a page.
 bool firstPage(engine::RecordFile& f, const std::string& word, std::int64_t& matched, int& rows) {
   const auto filter = engine::RowFilter().containing(word);
-  matched = f.count(filter);
+  matched = f.count(filter, 1001);  // as the list counts: "over 1000"
   if (matched < 0) return false;
   TrackRecord::Image img{};
   f.setReadAhead(true, kPage);
@@ -171,11 +171,15 @@ int main(int argc, char** argv) {
   engine::FileLayout bare = trackLayout();
   bare.searchFields.clear();
   const long saves = envLong("DESK_BENCH_SAVES", 500);
-  const double withIndex = saveRate(trackLayout(), benchRoot() + "/search-saves-with.dat", saves);
-  const double withoutIndex = saveRate(bare, benchRoot() + "/search-saves-without.dat", saves);
+  // Alternating, best of R each: the disk's own ups and downs hit both.
+  double withIndex = 0, withoutIndex = 0;
+  for (int r = 0; r < runs; ++r) {
+    withIndex = std::max(withIndex, saveRate(trackLayout(), benchRoot() + "/search-saves-with.dat", saves));
+    withoutIndex = std::max(withoutIndex, saveRate(bare, benchRoot() + "/search-saves-without.dat", saves));
+  }
 
   std::printf("search, %ld assignments with desk text, best of %d\n", n, runs);
-  std::printf("  rare word %s: %lld matches, first page (count + %d rows) %8.2f ms; count alone %8.2f ms\n",
+  std::printf("  rare word %s: %lld matches, first page (count + %d rows) %8.2f ms; exact count alone %8.2f ms\n",
               rare.c_str(), static_cast<long long>(rareMatched), rareRows, rarePage * 1e3, rareCount * 1e3);
   std::printf("  sqlite3 shell, same FTS5 query, page of 14:          %8.2f ms  (ours / shell = %.2f)\n", shell * 1e3,
               rarePage / shell);
