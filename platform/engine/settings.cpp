@@ -4,6 +4,7 @@ namespace dw::engine {
 namespace {
 std::chrono::milliseconds g_waitLimit{15000};
 std::function<void(std::chrono::milliseconds)> g_waitNotice;
+std::function<void(const std::string&, int)> g_indexProgress;
 }
 
 void setWaitLimit(std::chrono::milliseconds limit) {
@@ -14,6 +15,11 @@ std::chrono::milliseconds waitLimit() { return g_waitLimit; }
 void setWaitNotice(std::function<void(std::chrono::milliseconds)> notice) { g_waitNotice = std::move(notice); }
 void noticeWait(std::chrono::milliseconds waited) {
   if (g_waitNotice) g_waitNotice(waited);
+}
+
+void setIndexProgress(std::function<void(const std::string&, int)> progress) { g_indexProgress = std::move(progress); }
+void noticeIndexProgress(const std::string& file, int percent) {
+  if (g_indexProgress) g_indexProgress(file, percent);
 }
 
 }  // namespace dw::engine

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <functional>
+#include <string>
 
 // Process-wide settings of the record engine.
 namespace dw::engine {
@@ -19,5 +20,12 @@ std::chrono::milliseconds waitLimit();
 // never touch the engine from it. An empty function (the default) is silence.
 void setWaitNotice(std::function<void(std::chrono::milliseconds waited)> notice);
 void noticeWait(std::chrono::milliseconds waited);
+
+// Told while the engine fills an index a file did not have yet (the search
+// index of a file from an earlier version, or one being rebuilt) and the file
+// is large: the file and how far it is, 0 to 100, after each stretch of
+// records, then -1 when it is done. Silence by default.
+void setIndexProgress(std::function<void(const std::string& file, int percent)> progress);
+void noticeIndexProgress(const std::string& file, int percent);
 
 }  // namespace dw::engine

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/settings.h"
 #include "platform/error.h"
 #include "tests/engine/open_track.h"
 
@@ -197,6 +198,32 @@ TEST_P(Search, AFileFromBeforeTheIndexGetsItOnFirstOpenAndAForeignOneNeedsRebuil
   ASSERT_TRUE(t.file.rebuildKeys()) << errorText();
   ASSERT_TRUE(t.file.open()) << errorText();
   EXPECT_EQ(docsMatching(t, "printer"), (Docs{103, 104, 106}));
+}
+
+TEST_P(Search, ALargeFileFromBeforeTheIndexTellsHowFarItsIndexingIs) {
+  if (!choice.files()) GTEST_SKIP() << "the files engine's schema";
+  ASSERT_TRUE(t.file.beginBatch());
+  for (int i = 0; i < 25000; ++i) ASSERT_TRUE(t.add(assignment(46000, 200 + i)));
+  ASSERT_TRUE(t.file.commitBatch());
+  t.file.close();
+  toolSql("DROP TRIGGER track_search_added; DROP TRIGGER track_search_removed; DROP TRIGGER track_search_changed;"
+          "DROP TABLE track_search; DROP VIEW track_search_text;");
+  std::vector<int> told;
+  engine::setIndexProgress([&](const std::string& file, int percent) {
+    EXPECT_EQ(file, dir.file("TRACK.DAT"));
+    told.push_back(percent);
+  });
+  const bool opened = t.file.open();
+  engine::setIndexProgress({});
+  ASSERT_TRUE(opened) << errorText();
+  EXPECT_EQ(told, (std::vector<int>{39, 79, 100, -1}));  // stretches of 10,000 positions of 25,006
+  EXPECT_EQ(t.file.count(engine::RowFilter().containing("jams")), 25000 + 2);
+  // Opened again, the index is there: nothing to tell.
+  t.file.close();
+  engine::setIndexProgress([&](const std::string&, int percent) { told.push_back(percent); });
+  ASSERT_TRUE(t.file.open());
+  engine::setIndexProgress({});
+  EXPECT_EQ(told.size(), 4u);
 }
 
 DESK_ON_BOTH_ENGINES(Search);

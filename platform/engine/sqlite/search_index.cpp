@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -116,7 +117,7 @@ int checkSearchIndex(sqlite3* db, const FileLayout& l, int& rc) {
   return right == static_cast<int>(wanted.size()) ? 0 : 46;
 }
 
-int rebuildSearchIndex(sqlite3* db, const FileLayout& l) {
+int rebuildSearchIndex(sqlite3* db, const FileLayout& l, const std::function<void(int)>& progress) {
   const std::vector<SearchObject> objects = searchIndexObjects(l);
   if (objects.empty()) return SQLITE_OK;
   std::string sql;
@@ -126,8 +127,32 @@ int rebuildSearchIndex(sqlite3* db, const FileLayout& l) {
            it->name + "; ";
   }
   for (const SearchObject& o : objects) sql += o.sql + "; ";
-  sql += "INSERT INTO " + searchTable(l) + " (" + searchTable(l) + ") VALUES ('rebuild');";
-  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return rc;
+
+  sqlite3_stmt* st = nullptr;
+  rc = sqlite3_prepare_v2(db, ("SELECT coalesce(max(pos), 0) FROM " + l.table).c_str(), -1, &st, nullptr);
+  std::int64_t last = 0;
+  if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+    last = sqlite3_column_int64(st, 0);
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_OK) return rc;
+  const std::string fill = "INSERT INTO " + searchTable(l) + " (rowid, body) SELECT pos, body FROM " + textView(l) +
+                           " WHERE pos > ? AND pos <= ?";
+  rc = sqlite3_prepare_v2(db, fill.c_str(), -1, &st, nullptr);
+  for (std::int64_t from = 0; rc == SQLITE_OK && from < last; from += kIndexStretch) {
+    sqlite3_bind_int64(st, 1, from);
+    sqlite3_bind_int64(st, 2, from + kIndexStretch);
+    rc = sqlite3_step(st);
+    rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+    sqlite3_reset(st);
+    if (rc == SQLITE_OK && progress && last > kIndexStretch)
+      progress(static_cast<int>(std::min(last, from + kIndexStretch) * 100 / last));
+  }
+  sqlite3_finalize(st);
+  return rc;
 }
 
 int registerSearchFunction(sqlite3* db) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,8 +35,11 @@ std::vector<SearchObject> searchIndexObjects(const FileLayout& layout);
 int checkSearchIndex(sqlite3* db, const FileLayout& layout, int& rc);
 
 // Drops whatever is there of the index, makes it and fills it from the
-// records, inside the caller's write transaction. Returns the SQLite result.
-int rebuildSearchIndex(sqlite3* db, const FileLayout& layout);
+// records, inside the caller's write transaction, a stretch of record
+// positions at a time; `progress` hears how far (0 to 100) after each
+// stretch when there is more than one. Returns the SQLite result.
+inline constexpr std::int64_t kIndexStretch = 10000;
+int rebuildSearchIndex(sqlite3* db, const FileLayout& layout, const std::function<void(int)>& progress = {});
 
 // Makes deskwatch_match(words, text, ...) known to a connection: 1 when every
 // word occurs in one of the texts (search_words.h).

@@ -15,6 +15,7 @@
 
 #include "platform/engine/image_bytes.h"
 #include "platform/engine/record_store.h"
+#include "platform/engine/settings.h"
 #include "platform/engine/sqlite/file_header.h"
 #include "platform/engine/sqlite/read_ahead.h"
 #include "platform/engine/sqlite/schema.h"
@@ -183,7 +184,8 @@ class Store final : public RecordStore {
       rc = execSql(d, "BEGIN IMMEDIATE");
       if (rc == SQLITE_OK) {
         check = checkSearchIndex(d, layout_, rc);
-        if (check == 1) rc = rebuildSearchIndex(d, layout_);
+        if (check == 1) rc = rebuildSearchIndex(d, layout_, [&](int percent) { noticeIndexProgress(path_, percent); });
+        if (check == 1) noticeIndexProgress(path_, -1);
         rc = rc == SQLITE_OK ? execSql(d, "COMMIT") : rc;
         if (rc != SQLITE_OK) execSql(d, "ROLLBACK");
         else if (check == 1) check = 0;
@@ -1019,7 +1021,8 @@ class Store final : public RecordStore {
       rc = execSql(d, ("DROP INDEX IF EXISTS " + name).c_str());
       if (rc == SQLITE_OK) rc = execSql(d, sql.c_str());
     }
-    if (rc == SQLITE_OK) rc = rebuildSearchIndex(d, layout_);
+    if (rc == SQLITE_OK) rc = rebuildSearchIndex(d, layout_, [&](int percent) { noticeIndexProgress(path_, percent); });
+    noticeIndexProgress(path_, -1);
     if (rc == SQLITE_OK && !inTransaction) rc = execSql(d, "COMMIT");
     if (rc != SQLITE_OK) {
       setSqliteError(d, rc, Doing::Write);
