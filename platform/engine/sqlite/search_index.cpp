@@ -160,20 +160,26 @@ int registerSearchFunction(sqlite3* db) {
                                     nullptr, &matchFunction, nullptr, nullptr, nullptr);
 }
 
-SearchSql searchSql(const FileLayout& l, const std::string& words) {
+std::string searchTableOf(const FileLayout& l) { return searchTable(l); }
+
+std::string searchMatch(const std::string& words) {
+  std::string match;
+  for (const std::string& p : SearchWords(words).indexPieces()) match += (match.empty() ? "" : " AND ") + quoted(p);
+  return match;
+}
+
+SearchSql searchSql(const FileLayout& l, const std::string& words, bool viaIndex) {
   SearchSql out;
   if (words.empty()) return out;
   const SearchWords parsed(words);
-  const std::vector<std::string> pieces = parsed.indexPieces();
+  const std::string match = searchMatch(words);
   out.shape = "S";
-  if (!pieces.empty()) {
-    std::string match;
-    for (const std::string& p : pieces) match += (match.empty() ? "" : " AND ") + quoted(p);
+  if (!match.empty() && viaIndex) {
     out.conditions.push_back("pos IN (SELECT rowid FROM " + searchTable(l) + " WHERE " + searchTable(l) + " MATCH ?)");
     out.values.push_back(match);
     out.shape += 'i';
   }
-  if (!parsed.indexDecides()) {
+  if (!parsed.indexDecides() || !viaIndex) {
     // Short words, and bytes the index cannot look up as they are: each
     // record the index leaves (or every record) gets a second look.
     std::string call = "deskwatch_match(?";

@@ -47,12 +47,19 @@ int registerSearchFunction(sqlite3* db);
 
 // How a statement looks for words: conditions to add to its WHERE (with one
 // parameter each), the values to bind to them in order, and a short shape
-// for caching the statement.
+// for caching the statement. With `viaIndex` the records come from the index
+// (few matches, or a count driven by it); without, every record the statement
+// passes gets the look at its fields, which is cheaper where matches are
+// dense than having the index hand over all of them first.
 struct SearchSql {
   std::vector<std::string> conditions;
   std::vector<std::string> values;
   std::string shape;
 };
-SearchSql searchSql(const FileLayout& layout, const std::string& words);
+SearchSql searchSql(const FileLayout& layout, const std::string& words, bool viaIndex = true);
+// The index's MATCH text for the words; empty when no word can be looked up.
+std::string searchMatch(const std::string& words);
+// The search index's table.
+std::string searchTableOf(const FileLayout& layout);
 
 }  // namespace dw::engine

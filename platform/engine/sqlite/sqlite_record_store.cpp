@@ -19,6 +19,7 @@
 #include "platform/engine/sqlite/file_header.h"
 #include "platform/engine/sqlite/read_ahead.h"
 #include "platform/engine/sqlite/schema.h"
+#include "platform/engine/search_words.h"
 #include "platform/engine/sqlite/search_index.h"
 #include "platform/engine/sqlite/sqlite_glue.h"
 #include "platform/error.h"
@@ -269,9 +270,9 @@ class Store final : public RecordStore {
   std::unordered_map<std::string, bool> fewMatches_;  // by the index's MATCH text
 
   bool fewMatches(const RowFilter& f) {
-    const SearchSql search = searchSql(layout_, f.words());
-    if (search.shape.find('i') == std::string::npos) return false;
-    const std::string& match = search.values[0];
+    if (f.words().empty()) return false;
+    const std::string match = searchMatch(f.words());
+    if (match.empty()) return false;
     auto it = fewMatches_.find(match);
     if (it != fewMatches_.end()) return it->second;
     int rc = SQLITE_OK;
@@ -287,8 +288,10 @@ class Store final : public RecordStore {
     fewMatches_.emplace(match, few);
     return few;
   }
+  SearchSql searchFor(const RowFilter& f) { return searchSql(layout_, f.words(), fewMatches(f)); }
 
-  std::string selectSql(Query q, int key, const RowFilter& f, bool fullRow, bool batched, bool few) const {
+  std::string selectSql(Query q, int key, const RowFilter& f, bool fullRow, bool batched, const SearchSql& search) const {
+    const bool few = search.shape.find('i') != std::string::npos;
     const auto& kf = keyFields(key);
     std::string cols = "pos";
     if (fullRow) {
@@ -299,7 +302,7 @@ class Store final : public RecordStore {
     std::string where;
     auto conj = [&](const std::string& c) { where += (where.empty() ? " WHERE " : " AND ") + c; };
     for (const auto& c : f.conditions()) conj(layout_.fields[static_cast<std::size_t>(c.field)].name + " = ?");
-    for (const std::string& c : searchSql(layout_, f.words()).conditions) conj(c);
+    for (const std::string& c : search.conditions) conj(c);
     std::string names, marks;
     for (int i : kf) {
       if (!names.empty()) {
@@ -339,15 +342,14 @@ class Store final : public RecordStore {
     if (batched) cacheKey += 'B';
     cacheKey += std::to_string(key);
     for (const auto& c : f.conditions()) cacheKey += "," + std::to_string(c.field);
-    cacheKey += searchSql(layout_, f.words()).shape;
-    const bool few = !f.words().empty() && fewMatches(f);
-    if (few) cacheKey += 'f';
+    const SearchSql search = searchFor(f);
+    cacheKey += search.shape;
     auto it = statements.find(cacheKey);
     if (it != statements.end()) {
       rc = SQLITE_OK;
       return it->second;
     }
-    return statement(cacheKey, selectSql(q, key, f, fullRow, batched, few), rc);
+    return statement(cacheKey, selectSql(q, key, f, fullRow, batched, search), rc);
   }
 
   Value filterValue(const RowFilter::Condition& c) const {
@@ -385,7 +387,7 @@ class Store final : public RecordStore {
     for (const auto& c : f.conditions()) {
       if ((rc = bindValue(st, n++, filterValue(c))) != SQLITE_OK) return rc;
     }
-    for (const std::string& v : searchSql(layout_, f.words()).values) {
+    for (const std::string& v : searchFor(f).values) {
       if ((rc = bindText(st, n++, v)) != SQLITE_OK) return rc;
     }
     if (q == Query::First || q == Query::Last) return rc;
@@ -1140,10 +1142,26 @@ class Store final : public RecordStore {
     std::string where;
     for (const auto& c : f.conditions())
       where += (where.empty() ? " WHERE " : " AND ") + layout_.fields[static_cast<std::size_t>(c.field)].name + " = ?";
-    const SearchSql search = searchSql(layout_, f.words());
-    for (const std::string& c : search.conditions) where += (where.empty() ? " WHERE " : " AND ") + c;
+    // Driven by the index where it can look the words up: the count stops at
+    // upTo without the index handing over every match first.
+    const std::string match = searchMatch(f.words());
+    const SearchSql search = searchSql(layout_, f.words(), false);
+    std::vector<std::string> values;
+    std::string from = layout_.table;
+    if (!match.empty()) {
+      const std::string t = searchTableOf(layout_);
+      from = t + " JOIN " + layout_.table + " ON " + layout_.table + ".pos = " + t + ".rowid";
+      where += (where.empty() ? " WHERE " : " AND ") + t + " MATCH ?";
+      values.push_back(match);
+    }
+    const bool verify = !f.words().empty() && !SearchWords(f.words()).indexDecides();
+    if (verify || match.empty())
+      for (std::size_t i = 0; i < search.conditions.size(); ++i) {
+        where += (where.empty() ? " WHERE " : " AND ") + search.conditions[i];
+        values.push_back(search.values[i]);
+      }
     int rc = SQLITE_OK;
-    sqlite3_stmt* st = statement("SELECT count(*) FROM (SELECT 1 FROM " + layout_.table + where + " LIMIT ?)", rc);
+    sqlite3_stmt* st = statement("SELECT count(*) FROM (SELECT 1 FROM " + from + where + " LIMIT ?)", rc);
     if (!st) {
       setSqliteError(db, rc, Doing::Read);
       return -1;
@@ -1152,7 +1170,7 @@ class Store final : public RecordStore {
     int n = 1;
     for (const auto& c : f.conditions())
       if (rc == SQLITE_OK) rc = bindValue(st, n++, filterValue(c));
-    for (const std::string& v : search.values)
+    for (const std::string& v : values)
       if (rc == SQLITE_OK) rc = bindText(st, n++, v);
     if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, n, upTo);
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
