@@ -23,6 +23,7 @@
 
 #include "bench/bench_data.h"
 #include "platform/engine/record_file.h"
+#include "platform/engine/sqlite/search_index.h"
 #include "reports/export/csv_export.h"
 
 namespace dw::bench {
@@ -146,14 +147,12 @@ int main(int argc, char** argv) {
   });
   track.close();
 
-  const std::string upper = [&] {
-    std::string u = rare;
-    for (char& c : u) c = static_cast<char>(c - 'a' + 'A');
-    return u;
-  }();
+  // The index's own query for the word, as the engine puts it.
+  std::string match;
+  for (char c : engine::searchMatch(rare)) match += c == '"' ? std::string("\\\"") : std::string(1, c);
   const std::string shellQuery = "sqlite3 -batch TRACK.DAT \"SELECT pos FROM track WHERE pos IN (SELECT rowid FROM "
-                                 "track_search WHERE track_search MATCH '\\\"" + upper +
-                                 "\\\"') ORDER BY date DESC, doc_number DESC, pos DESC LIMIT 14\" > /dev/null";
+                                 "track_search WHERE track_search MATCH '" + match +
+                                 "') ORDER BY date DESC, doc_number DESC, pos DESC LIMIT 14\" > /dev/null";
   const double shell = bestOf(runs, [&] { return std::system(shellQuery.c_str()) == 0; });
 
   const std::string csv = benchRoot() + "/search-export.csv";

@@ -80,15 +80,4 @@ std::vector<std::string> SearchWords::indexPieces() const {
   return out;
 }
 
-bool SearchWords::indexDecides() const {
-  for (const std::string& term : terms_) {
-    std::vector<std::string> pieces;
-    piecesOf(term, pieces);
-    if (pieces.size() != 1 || pieces[0] != term) return false;
-    for (unsigned char c : term)
-      if (c >= 0x80) return false;
-  }
-  return !terms_.empty();
-}
-
 }  // namespace dw::engine

@@ -29,9 +29,6 @@ class SearchWords {
   // up start multi-byte sequences for such a reader and may swallow the bytes
   // after them, so runs stop there and do not start with a byte from 80 to BF.
   std::vector<std::string> indexPieces() const;
-  // True when the index pieces are the terms themselves: the index alone then
-  // decides a match and no record needs a second look.
-  bool indexDecides() const;
 
  private:
   std::vector<std::string> terms_;

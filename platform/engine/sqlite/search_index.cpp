@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <memory>
 #include <string_view>
 
@@ -85,7 +86,7 @@ std::vector<SearchObject> searchIndexObjects(const FileLayout& l) {
   out.push_back({v, "view", "CREATE VIEW " + v + " AS SELECT pos, " + bodyExpression(l, "") + " AS body FROM " + l.table});
   out.push_back({t, "table",
                  "CREATE VIRTUAL TABLE " + t + " USING fts5(body, content='" + v +
-                     "', content_rowid='pos', tokenize='trigram case_sensitive 1')"});
+                     "', content_rowid='pos', tokenize='trigram case_sensitive 1', detail=none)"});
   out.push_back({t + "_added", "trigger", "CREATE TRIGGER " + t + "_added AFTER INSERT ON " + l.table + " BEGIN " + insertNew + "END"});
   out.push_back({t + "_removed", "trigger", "CREATE TRIGGER " + t + "_removed AFTER DELETE ON " + l.table + " BEGIN " + deleteOld + "END"});
   out.push_back({t + "_changed", "trigger",
@@ -162,16 +163,21 @@ int registerSearchFunction(sqlite3* db) {
 
 std::string searchTableOf(const FileLayout& l) { return searchTable(l); }
 
+// The index keeps which records hold each trigram, not where (a third of
+// the size, and cheaper saves): it hands over the records holding every
+// trigram of the words, and the look at the fields decides.
 std::string searchMatch(const std::string& words) {
+  std::set<std::string> trigrams;
+  for (const std::string& p : SearchWords(words).indexPieces())
+    for (std::size_t i = 0; i + 3 <= p.size(); ++i) trigrams.insert(p.substr(i, 3));
   std::string match;
-  for (const std::string& p : SearchWords(words).indexPieces()) match += (match.empty() ? "" : " AND ") + quoted(p);
+  for (const std::string& t : trigrams) match += (match.empty() ? "" : " AND ") + quoted(t);
   return match;
 }
 
 SearchSql searchSql(const FileLayout& l, const std::string& words, bool viaIndex) {
   SearchSql out;
   if (words.empty()) return out;
-  const SearchWords parsed(words);
   const std::string match = searchMatch(words);
   out.shape = "S";
   if (!match.empty() && viaIndex) {
@@ -179,9 +185,10 @@ SearchSql searchSql(const FileLayout& l, const std::string& words, bool viaIndex
     out.values.push_back(match);
     out.shape += 'i';
   }
-  if (!parsed.indexDecides() || !viaIndex) {
-    // Short words, and bytes the index cannot look up as they are: each
-    // record the index leaves (or every record) gets a second look.
+  {
+    // Each record the index hands over (or every record) gets the look that
+    // decides: the index knows trigrams, not words, and cannot look up short
+    // words or every byte as it is.
     std::string call = "deskwatch_match(?";
     for (const std::string& c : searchedColumns(l)) call += ", " + c;
     out.conditions.push_back(call + ")");

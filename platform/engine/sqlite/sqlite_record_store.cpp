@@ -19,7 +19,6 @@
 #include "platform/engine/sqlite/file_header.h"
 #include "platform/engine/sqlite/read_ahead.h"
 #include "platform/engine/sqlite/schema.h"
-#include "platform/engine/search_words.h"
 #include "platform/engine/sqlite/search_index.h"
 #include "platform/engine/sqlite/sqlite_glue.h"
 #include "platform/error.h"
@@ -1154,8 +1153,7 @@ class Store final : public RecordStore {
       where += (where.empty() ? " WHERE " : " AND ") + t + " MATCH ?";
       values.push_back(match);
     }
-    const bool verify = !f.words().empty() && !SearchWords(f.words()).indexDecides();
-    if (verify || match.empty())
+    if (!f.words().empty())
       for (std::size_t i = 0; i < search.conditions.size(); ++i) {
         where += (where.empty() ? " WHERE " : " AND ") + search.conditions[i];
         values.push_back(search.values[i]);
