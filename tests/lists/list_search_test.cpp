@@ -1,6 +1,7 @@
 // Ctrl-S in the assignment lists: the "Search for:" prompt, the matches in
 // the browse list (newest first, paging, the form on Enter, refining), and
 // F2 back to the list the search came from, on the record it showed.
+#include <algorithm>
 #include <string>
 #include <vector>
 
