@@ -26,6 +26,7 @@
 #include "records/file_layouts.h"
 #include "records/track_record.h"
 #include "records/trcode_record.h"
+#include "bench/bench_text.h"
 
 namespace dw::bench {
 
@@ -56,7 +57,11 @@ inline std::span<const std::uint8_t> bytes(const std::string& s) {
 
 // Fills the three files in `dir` (created if missing). Returns false on a
 // failure, with the engine's error text printed.
-inline bool generate(const std::string& dir, long n, int openPercent, unsigned seed = 1, double lastDate = kToday) {
+// With `deskText`, the assignments get text as a desk writes it (bench_text.h)
+// instead of the same few lines.
+inline bool generate(const std::string& dir, long n, int openPercent, unsigned seed = 1, double lastDate = kToday,
+                     bool deskText = false) {
+  DeskText text(n);
   std::mt19937_64 rng(seed);
   auto pick = [&](long lo, long hi) { return lo + static_cast<long>(rng() % static_cast<unsigned long>(hi - lo + 1)); };
   const long clients = std::max(10L, n / 100);
@@ -121,7 +126,12 @@ inline bool generate(const std::string& dir, long n, int openPercent, unsigned s
         r.REASSIGN = "LEE";
       }
       std::string memo = noMemo;
-      if (i % 10 == 0) memo.replace(0, 120, std::string(120, 'x').replace(0, 30, "Called back twice; see notes. "));
+      if (deskText) {
+        const std::string written = text.fill(r, i);
+        memo.replace(0, written.size(), written);
+      } else if (i % 10 == 0) {
+        memo.replace(0, 120, std::string(120, 'x').replace(0, 30, "Called back twice; see notes. "));
+      }
       auto img = r.image();
       if (!f.add(img, bytes(memo)) || ((i + 1) % kBatch == 0 && (!f.commitBatch() || !f.beginBatch())))
         return fail("TRACK");

@@ -6,6 +6,7 @@
 #include "platform/output_file.h"
 #include "platform/engine/settings.h"
 #include "reports/cli/command_line_report.h"
+#include "reports/cli/search_export.h"
 #include "reports/deskprnt.h"
 #include "reports/export/csv_export.h"
 
@@ -15,6 +16,7 @@ constexpr const char* kUsage =
     "Usage: deskprnt\n"
     "       deskprnt --report clients|date|problems|trcodes|time [--output FILE]\n"
     "       deskprnt --export track|clients|trcodes [--raw-text] [--output FILE]\n"
+    "       deskprnt --search WORDS [--raw-text] [--output FILE]\n"
     "       deskprnt --help | --version\n";
 
 constexpr const char* kHelp =
@@ -27,9 +29,13 @@ constexpr const char* kHelp =
     "                   clients, date, problems, trcodes or time\n"
     "  --export NAME    write a data file as CSV (UTF-8, CRLF line ends):\n"
     "                   track, clients or trcodes\n"
-    "  --raw-text       with --export: text exactly as stored; without it a text\n"
-    "                   beginning with = + - @ tab or CR gets a ' in front, so\n"
-    "                   that a spreadsheet shows it instead of running it\n"
+    "  --search WORDS   write the assignments holding every word (in any\n"
+    "                   order, as part of a word, any case; \"a phrase\" as\n"
+    "                   typed) as CSV like --export track, newest first\n"
+    "  --raw-text       with --export or --search: text exactly as stored;\n"
+    "                   without it a text beginning with = + - @ tab or CR\n"
+    "                   gets a ' in front, so that a spreadsheet shows it\n"
+    "                   instead of running it\n"
     "  --output FILE    where to write; \"-\" or no --output: standard output;\n"
     "                   a report to \"+FILE\" is added to the end of FILE.\n"
     "                   A file is replaced only once the output is complete;\n"
@@ -47,6 +53,7 @@ struct Options {
   bool rawText = false;
   std::optional<std::string> report;
   std::optional<std::string> exportFile;
+  std::optional<std::string> search;
   std::optional<std::string> output;
 };
 
@@ -85,6 +92,14 @@ int parse(int argc, char** argv, Options& opt) {
       if (int rc = takeValue(opt.report)) return rc;
     } else if (name == "--export") {
       if (int rc = takeValue(opt.exportFile)) return rc;
+    } else if (name == "--search") {
+      // An empty search is the run's own error (exit 1), not a usage error.
+      if (opt.search) return usageError("option '--search' given twice");
+      if (!value) {
+        if (i + 1 >= argc) return usageError("option '--search' needs a value");
+        value = argv[++i];
+      }
+      opt.search = std::move(value);
     } else if (name == "--output") {
       if (int rc = takeValue(opt.output)) return rc;
     } else if (arg.starts_with("-") && arg != "-") {
@@ -93,10 +108,12 @@ int parse(int argc, char** argv, Options& opt) {
       return usageError("unexpected argument '" + std::string(arg) + "'");
     }
   }
-  if (opt.report && opt.exportFile) return usageError("--report and --export cannot be combined");
-  if (opt.output && !opt.report && !opt.exportFile) return usageError("--output goes with --report or --export");
-  if (opt.rawText && !opt.exportFile) return usageError("--raw-text goes with --export");
-  if (opt.exportFile && opt.output && opt.output->starts_with("+"))
+  if ((opt.report ? 1 : 0) + (opt.exportFile ? 1 : 0) + (opt.search ? 1 : 0) > 1)
+    return usageError("--report, --export and --search cannot be combined");
+  if (opt.output && !opt.report && !opt.exportFile && !opt.search)
+    return usageError("--output goes with --report, --export or --search");
+  if (opt.rawText && !opt.exportFile && !opt.search) return usageError("--raw-text goes with --export or --search");
+  if ((opt.exportFile || opt.search) && opt.output && opt.output->starts_with("+"))
     return usageError("an export is not added to a file; to name a file beginning with '+', write ./" +
                       *opt.output);
   if (opt.exportFile && !dw::isExportName(*opt.exportFile))
@@ -126,5 +143,6 @@ int main(int argc, char** argv) {
   std::string output = opt.output.value_or("-");
   if (output == "/dev/stdout") output = "-";
   if (opt.report) return dw::runCommandLineReport(*opt.report, output);
+  if (opt.search) return dw::runSearchExport(*opt.search, output, dw::ExportOptions{opt.rawText});
   return dw::runCsvExport(*opt.exportFile, output, dw::ExportOptions{opt.rawText});
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +63,13 @@ class RowFilter {
   RowFilter& equal(TraField f, double number) { return add(FileId::Track, static_cast<int>(f), number); }
   RowFilter& equal(CliField f, std::string_view text) { return add(FileId::Clients, static_cast<int>(f), text); }
   RowFilter& equal(TrcField f, std::string_view text) { return add(FileId::Trcode, static_cast<int>(f), text); }
+
+  // Words the records must hold in their searched fields (TRACK: problem,
+  // solution lines, explanation, customer, reassigned to).
+  RowFilter& containing(std::string_view words) {
+    conditions_.containing(words);
+    return *this;
+  }
 
   bool empty() const { return conditions_.empty(); }
   // The file all conditions belong to; false when they mix files.
@@ -129,6 +137,10 @@ class DataFile {
   engine::RecPos position() const { return file_.position(); }
   void resetPosition() { file_.resetPosition(); }
   std::int64_t count() { return file_.count(); }
+  // The records that pass a filter (the matches of a search); -1 on failure.
+  std::int64_t count(const RowFilter& filter, std::int64_t upTo = std::numeric_limits<std::int64_t>::max()) {
+    return checkFilter(filter) ? file_.count(filter.conditions(), upTo) : -1;
+  }
   // The records whose key value for k is below the buffer's, counted
   // through the key's index without reading them; -1 on failure.
   std::int64_t countBefore(Key k);

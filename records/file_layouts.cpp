@@ -49,6 +49,8 @@ const engine::FileLayout& trackLayout() {
     addKey(l, "doc_key", {"DOC_NUMBER", "DATE"});
     addKey(l, "fixed_key", {"FIXED"});
     l.filteredIndexes.push_back({"track_fixed_super_key", {fieldNumber(l, "FIXED")}, TRA_SUPER_KEY.index});
+    for (const char* f : {"CLIENT_LN", "REASSIGN", "PROBLEM", "PROBLEM2", "COMMENT1", "COMMENT2", "COMMENT3", "COMMENT4"})
+      l.searchFields.push_back(fieldNumber(l, f));
     return l;
   }();
   return layout;

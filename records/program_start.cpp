@@ -1,6 +1,7 @@
 #include "records/program_start.h"
 
 #include <chrono>
+#include <string>
 
 #include "common/extrakeys.h"
 #include "common/help_file.h"
@@ -27,6 +28,14 @@ bool showWaitForServer(engine::ServerWait what, std::chrono::milliseconds) {
   return s.escapeTypedWhileWaiting();
 }
 
+// A file from an earlier version gets its search index on first open; a
+// large one takes a while, so line 25 says how far it is.
+void showIndexProgress(const std::string& file, int percent) {
+  screen().clearNotice();
+  if (percent < 0) return;
+  screen().waiting("Indexing " + file + " for searching: " + std::to_string(percent) + "%", std::chrono::milliseconds(0));
+}
+
 void startProgram(OpenOrder order) {
   Screen& s = screen();
   s.setColors(7, 0);
@@ -35,6 +44,7 @@ void startProgram(OpenOrder order) {
   engine::setWaitLimit(std::chrono::seconds(15));
   engine::setWaitNotice(showWaitForOtherStation);
   engine::setServerWaitNotice(showWaitForServer);
+  engine::setIndexProgress(showIndexProgress);
   // Registered before the first open, so an error that ends the program part
   // way through still closes whatever was opened.
   onShutdown(closeDataFiles);

@@ -40,6 +40,9 @@ struct FileLayout {
   std::vector<FieldDesc> fields;
   std::vector<KeyDesc> keys;
   std::vector<FilteredIndexDesc> filteredIndexes;
+  // The text fields a search of words looks through, with the memo when the
+  // file has one; empty: the file cannot be searched and has no search index.
+  std::vector<int> searchFields;
 };
 
 }  // namespace dw::engine

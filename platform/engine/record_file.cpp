@@ -32,7 +32,21 @@ bool refusedInSnapshot(const RecordStore& store) {
   return true;
 }
 
+// A search asked of an engine that keeps no search index is refused rather
+// than answered with every record.
+bool searchable(const RecordStore& store, const RowFilter& filter) {
+  if (filter.words().empty() || store.searches()) return true;
+  setError(56, "SEARCH NOT AVAILABLE ON THIS DATABASE");
+  return false;
+}
+
 }  // namespace
+
+std::int64_t RecordStore::count(const RowFilter& filter, std::int64_t) {
+  if (filter.empty()) return count();
+  setError(56, "SEARCH NOT AVAILABLE ON THIS DATABASE");
+  return -1;
+}
 
 RecordFile::RecordFile(const FileLayout& layout) : RecordFile(layout, layout.fileName) {}
 RecordFile::RecordFile(const FileLayout& layout, std::string path)
@@ -98,10 +112,10 @@ bool RecordFile::setAfter(int key, ImageView image, RecPos pos) {
 }
 
 bool RecordFile::next(Image record, Memo memo, const RowFilter& filter) {
-  return guarded(false, [&] { return store_->step(true, record, memo, filter); });
+  return guarded(false, [&] { return searchable(*store_, filter) && store_->step(true, record, memo, filter); });
 }
 bool RecordFile::previous(Image record, Memo memo, const RowFilter& filter) {
-  return guarded(false, [&] { return store_->step(false, record, memo, filter); });
+  return guarded(false, [&] { return searchable(*store_, filter) && store_->step(false, record, memo, filter); });
 }
 int RecordFile::skip(int n) {
   return guarded(0, [&] { return store_->skip(n); });
@@ -151,6 +165,16 @@ RecPos RecordFile::position() const { return store_->position(); }
 void RecordFile::resetPosition() { store_->resetPosition(); }
 std::int64_t RecordFile::count() {
   return guarded(std::int64_t{-1}, [&] { return store_->count(); });
+}
+std::int64_t RecordFile::count(const RowFilter& filter, std::int64_t upTo) {
+  return guarded(std::int64_t{-1}, [&] {
+    if (!store_->isOpen()) {
+      setError(37);
+      return std::int64_t{-1};
+    }
+    return checkFilterFields(store_->layout(), filter) && searchable(*store_, filter) ? store_->count(filter, upTo)
+                                                                                      : std::int64_t{-1};
+  });
 }
 
 bool RecordFile::hold() {

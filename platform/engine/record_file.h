@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -91,7 +92,10 @@
 // getByKey/getByPosition/add/put/remove do not move the point.
 //
 // Row filters. next() and previous() take an optional filter: equality of
-// some fields with given values ("FIXED equals NO"). The condition is part of
+// some fields with given values ("FIXED equals NO"), and words that must
+// occur in the file's searched fields (a search, answered from the file's
+// search index, which the engine keeps in the same transaction as every
+// write). The condition is part of
 // the query, so records that fail it are never read into the program; with
 // an index for that filter and key (FilteredIndexDesc) only the matching
 // records are touched at all.
@@ -199,12 +203,19 @@ class RowFilter {
     conditions_.push_back({field, number, {}});
     return *this;
   }
-  bool empty() const { return conditions_.empty(); }
+  // Words that must all occur in the file's searched fields (search_words.h).
+  RowFilter& containing(std::string_view words) {
+    words_ = std::string(words);
+    return *this;
+  }
+  bool empty() const { return conditions_.empty() && words_.empty(); }
   const std::vector<Condition>& conditions() const { return conditions_; }
+  const std::string& words() const { return words_; }
   bool operator==(const RowFilter&) const = default;
 
  private:
   std::vector<Condition> conditions_;
+  std::string words_;
 };
 
 class RecordFile {
@@ -278,6 +289,10 @@ class RecordFile {
   void resetPosition();
 
   std::int64_t count();  // number of records; -1 on failure
+  // Records that pass the filter (a search of words counts its matches), but
+  // no more than upTo: a list that shows "over 1000" reads no further; -1 on
+  // failure.
+  std::int64_t count(const RowFilter& filter, std::int64_t upTo = std::numeric_limits<std::int64_t>::max());
 
   // Holding and writing (see above). add/put take the image by reference
   // and leave it as stored (a negative zero becomes zero).

@@ -57,6 +57,9 @@ class RecordStore {
   virtual RecPos position() const = 0;
   virtual void resetPosition() = 0;
   virtual std::int64_t count() = 0;
+  // Engines with a search index override both.
+  virtual bool searches() const { return false; }
+  virtual std::int64_t count(const RowFilter& filter, std::int64_t upTo);
 
   virtual bool hold() = 0;
   virtual bool release() = 0;
@@ -84,6 +87,10 @@ inline bool checkImageSize(const FileLayout& l, std::size_t size) {
   return false;
 }
 inline bool checkFilterFields(const FileLayout& l, const RowFilter& f) {
+  if (!f.words().empty() && l.searchFields.empty()) {
+    setError(56);
+    return false;
+  }
   for (const auto& c : f.conditions()) {
     if (c.field < 0 || c.field >= static_cast<int>(l.fields.size())) {
       setError(56);

@@ -6,6 +6,7 @@ std::chrono::milliseconds g_waitLimit{15000};
 std::function<void(std::chrono::milliseconds)> g_waitNotice;
 std::function<bool(ServerWait, std::chrono::milliseconds)> g_serverWaitNotice;
 std::string g_programName = "deskwatch";
+std::function<void(const std::string&, int)> g_indexProgress;
 }
 
 void setWaitLimit(std::chrono::milliseconds limit) {
@@ -27,5 +28,10 @@ bool noticeServerWait(ServerWait what, std::chrono::milliseconds waited) {
 
 void setProgramName(std::string name) { g_programName = std::move(name); }
 const std::string& programName() { return g_programName; }
+
+void setIndexProgress(std::function<void(const std::string&, int)> progress) { g_indexProgress = std::move(progress); }
+void noticeIndexProgress(const std::string& file, int percent) {
+  if (g_indexProgress) g_indexProgress(file, percent);
+}
 
 }  // namespace dw::engine

@@ -37,4 +37,11 @@ bool noticeServerWait(ServerWait what, std::chrono::milliseconds waited);
 void setProgramName(std::string name);
 const std::string& programName();
 
+// Told while the engine fills an index a file did not have yet (the search
+// index of a file from an earlier version, or one being rebuilt) and the file
+// is large: the file and how far it is, 0 to 100, after each stretch of
+// records, then -1 when it is done. Silence by default.
+void setIndexProgress(std::function<void(const std::string& file, int percent)> progress);
+void noticeIndexProgress(const std::string& file, int percent);
+
 }  // namespace dw::engine

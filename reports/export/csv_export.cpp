@@ -99,8 +99,9 @@ void discard(const std::string& path) {
 
 class ExportRun {
  public:
-  ExportRun(const ExportFile& what, std::string output, const ExportOptions& options)
-      : what_(what), output_(std::move(output)), options_(options) {}
+  ExportRun(const ExportFile& what, std::string output, const ExportOptions& options, RowFilter filter = {},
+            bool newestFirst = false)
+      : what_(what), output_(std::move(output)), options_(options), filter_(std::move(filter)), newestFirst_(newestFirst) {}
 
   int run() {
     DataFile& file = what_.file;
@@ -155,12 +156,12 @@ class ExportRun {
       return false;
     }
     file.setReadAhead(true);
-    if (!file.setStart(what_.key)) {
+    if (!(newestFirst_ ? file.setEnd(what_.key) : file.setStart(what_.key))) {
       subject = file.shownName();
       why = lastError();
       return false;
     }
-    while (file.next()) {
+    while (newestFirst_ ? file.previous(filter_) : file.next(filter_)) {
       row.clear();
       what_.values(row, options_.rawText);
       csv::appendRow(chunk, row);
@@ -198,6 +199,8 @@ class ExportRun {
   const ExportFile& what_;
   std::string output_;
   ExportOptions options_;
+  RowFilter filter_;
+  bool newestFirst_;
   OutputFile out_;
 };
 
@@ -212,6 +215,10 @@ int runCsvExport(std::string_view name, std::string_view output, const ExportOpt
     return 1;
   }
   return ExportRun(*what, std::string(output), options).run();
+}
+
+int runCsvExportMatching(std::string_view words, std::string_view output, const ExportOptions& options) {
+  return ExportRun(*exportFile("track"), std::string(output), options, RowFilter().containing(words), true).run();
 }
 
 }  // namespace dw

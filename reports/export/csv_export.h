@@ -29,4 +29,9 @@ struct ExportOptions {
 // 0 when every record was written, 1 otherwise.
 int runCsvExport(std::string_view name, std::string_view output, const ExportOptions& options = {});
 
+// The assignments holding every one of `words` (a search, as the lists'
+// Ctrl-S finds them), newest first, in the format and with the columns of
+// the TRACK export. The same exit codes.
+int runCsvExportMatching(std::string_view words, std::string_view output, const ExportOptions& options = {});
+
 }  // namespace dw

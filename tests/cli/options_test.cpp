@@ -66,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{DESKPRNT_PATH, {"--export", "track", "--export", "clients"}, 2, "", "twice"},
         OptionCase{DESKPRNT_PATH, {"--output", "x.csv"}, 2, "", "--output"},
         OptionCase{DESKPRNT_PATH, {"--report", "date", "--export", "track"}, 2, "", "combined"},
+        OptionCase{DESKPRNT_PATH, {"--search", "jam", "--export", "track"}, 2, "", "combined"},
+        OptionCase{DESKPRNT_PATH, {"--search"}, 2, "", "needs a value"},
+        OptionCase{DESKPRNT_PATH, {"--search", "a", "--search", "b"}, 2, "", "twice"},
         OptionCase{DESKPRNT_PATH, {"--help=yes"}, 2, "", "'--help=yes'"},
         OptionCase{DESKPRNT_PATH, {"--export", "track", "--output", "+x.csv"}, 2, "", "write ./+x.csv"},
         OptionCase{DESKPRNT_PATH, {"--report", "date", "--raw-text"}, 2, "", "--raw-text goes with --export"}));

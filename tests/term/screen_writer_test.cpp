@@ -172,7 +172,7 @@ TEST_F(WriterThroughVterm, VgaColoursIn24BitAnd256Colours) {
           }
           vterm_screen_convert_color_to_rgb(screen_, colour);
         }
-        auto near = [&](const VTermColor& shown, Rgb vga) {
+        auto near = [&, tolerance = tolerance](const VTermColor& shown, Rgb vga) {
           return std::abs(shown.rgb.red - vga.r) <= tolerance && std::abs(shown.rgb.green - vga.g) <= tolerance &&
                  std::abs(shown.rgb.blue - vga.b) <= tolerance;
         };

@@ -93,6 +93,18 @@ class BrowseList {
   enum class After { Stay, Close };
 
   DataFile& file() { return *p_.file; }
+
+  // The file's sequence in the list's order: "down" is the key's order, or
+  // its reverse for a descending list.
+  bool stepDown() { return p_.descending ? file().previous(p_.filter, kRowsOnly) : file().next(p_.filter, kRowsOnly); }
+  bool stepUp() { return p_.descending ? file().next(p_.filter, kRowsOnly) : file().previous(p_.filter, kRowsOnly); }
+  void pointAtTop() { p_.descending ? file().setEnd(p_.key) : file().setStart(p_.key); }
+  void pointAtBottom() { p_.descending ? file().setStart(p_.key) : file().setEnd(p_.key); }
+  void pointAbove(RecPos pos) { p_.descending ? file().setAfter(p_.key, pos) : file().setBefore(p_.key, pos); }
+  void pointBelow(RecPos pos) { p_.descending ? file().setBefore(p_.key, pos) : file().setAfter(p_.key, pos); }
+  void pointAboveValue() { p_.descending ? file().setAfter(p_.key) : file().setBefore(p_.key); }
+  void skipUp(int n) { file().skip(p_.descending ? n : -n); }
+  bool ownKey(int code);
   int rows() const { return p_.rowsPerPage; }
   std::size_t count() const { return table_.count(); }
 
@@ -219,7 +231,7 @@ void BrowseList::endOrCheck() {
 
 void BrowseList::fillForwardOne() {
   found_ = false;
-  if (!file().next(p_.filter, kRowsOnly)) {
+  if (!stepDown()) {
     endOrCheck();
     return;
   }
@@ -234,7 +246,7 @@ void BrowseList::fillForwardOne() {
 
 void BrowseList::fillBackwardOne() {
   found_ = false;
-  if (!file().previous(p_.filter, kRowsOnly)) {
+  if (!stepUp()) {
     endOrCheck();
     return;
   }
@@ -286,7 +298,7 @@ void BrowseList::firstPage() {
   blankRows(1);
   table_.clear();
   file().clearBuffer(ClearTo::Low);
-  file().setStart(p_.key);
+  pointAtTop();
   const PageRead page(file(), rows());
   for (int i = 0; i < rows(); ++i) {
     fillForwardOne();
@@ -301,7 +313,7 @@ void BrowseList::lastPage() {
   blankRows(1);
   table_.clear();
   file().clearBuffer(ClearTo::High);
-  file().setEnd(p_.key);
+  pointAtBottom();
   const PageRead page(file(), rows());
   for (int i = 0; i < rows(); ++i) {
     fillBackwardOne();
@@ -317,13 +329,13 @@ void BrowseList::lastPage() {
 // that no longer passes the filter leaves the page where it was.
 void BrowseList::positionOnRecord() {
   if (showPos_ != 0) {
-    file().setBefore(p_.key, showPos_);
-    file().skip(-p_.backUp);
+    pointAbove(showPos_);
+    skipUp(p_.backUp);
   } else {
-    file().setBefore(p_.key);
-    if (file().next(p_.filter, kRowsOnly)) {
+    pointAboveValue();
+    if (stepDown()) {
       showPos_ = file().position();
-      file().skip(-(p_.backUp + 1));
+      skipUp(p_.backUp + 1);
     } else {
       endOrCheck();
     }
@@ -340,7 +352,7 @@ void BrowseList::rebuildFromFirstRow() {
   }
   const PageRow first = tableRow(1);
   rowToBuffer(first);
-  file().setBefore(p_.key, first.pos);
+  pointAbove(first.pos);
   table_.clear();
   fillPageForward();
 }
@@ -432,12 +444,12 @@ bool BrowseList::locate(int& code) {
 // when a typed key interrupted it.
 bool BrowseList::search() {
   if (typedKeyWaiting()) return false;
-  file().setBefore(p_.key);
-  const bool forward = file().next(p_.filter, kRowsOnly);
+  pointAboveValue();
+  const bool forward = stepDown();
   if (!forward) {
     endOrCheck();
-    file().setEnd(p_.key);
-    if (!file().previous(p_.filter, kRowsOnly)) {
+    pointAtBottom();
+    if (!stepUp()) {
       endOrCheck();
       firstPage();  // another station emptied the list meanwhile
       return true;
@@ -448,7 +460,7 @@ bool BrowseList::search() {
   showRow(1, rowFromBuffer());
   repaintBar();
   // From just before the record, back over the back-up count.
-  file().skip(-(p_.backUp + (forward ? 1 : 0)));
+  skipUp(p_.backUp + (forward ? 1 : 0));
   abandonOnServerTrouble();
   if (typedKeyWaiting()) return false;
   table_.clear();
@@ -507,7 +519,7 @@ void BrowseList::down() {
   const bool full = count() >= static_cast<std::size_t>(rows());
   const PageRow last = tableRow(count());
   rowToBuffer(last);
-  file().setAfter(p_.key, last.pos);
+  pointBelow(last.pos);
   fillForwardOne();
   if (found_) {
     if (full) {
@@ -527,7 +539,7 @@ void BrowseList::up() {
   if (count() == 0) return;
   const PageRow first = tableRow(1);
   rowToBuffer(first);
-  file().setBefore(p_.key, first.pos);
+  pointAbove(first.pos);
   fillBackwardOne();
   if (found_) {
     w_.scroll(rowsSpec_.row, rowsSpec_.col, rows(), rowsSpec_.width, -1, rowsAttr());
@@ -539,7 +551,24 @@ void BrowseList::up() {
 
 // ---- The row keys ----
 
+// A key of the list's own, on the highlighted record; the page is shown
+// again around it when the list stays. True when it closes the list.
+bool BrowseList::ownKey(int code) {
+  for (const ListKey& k : p_.keys) {
+    if (k.code != code) continue;
+    if (!rereadHighlighted()) return false;
+    const RecPos shown = file().position();
+    if (k.run()) return true;
+    showPos_ = shown;
+    rebuildFromFirstRow();
+    return false;
+  }
+  return false;
+}
+
 BrowseList::After BrowseList::rowKey(int code) {
+  for (const ListKey& k : p_.keys)
+    if (k.code == code) return ownKey(code) ? After::Close : After::Stay;
   if (code == p_.copyKey) {
     copyRecord();
     return After::Stay;
@@ -577,7 +606,7 @@ BrowseList::After BrowseList::rowKey(int code) {
       {
         const PageRow last = tableRow(count());
         rowToBuffer(last);
-        file().setAfter(p_.key, last.pos);
+        pointBelow(last.pos);
       }
       fillPageForward();
       break;
@@ -585,7 +614,7 @@ BrowseList::After BrowseList::rowKey(int code) {
       if (count() == 0) break;
       const PageRow first = tableRow(1);
       rowToBuffer(first);
-      file().setBefore(p_.key, first.pos);
+      pointAbove(first.pos);
       const PageRead page(file(), rows());
       for (int i = 0; i < rows(); ++i) {
         fillBackwardOne();
@@ -637,6 +666,7 @@ void BrowseList::run() {
     w_.arm({key::CtrlEsc, key::CtrlEnter, key::Tab, key::ShiftTab});
     for (int k : {p_.copyKey, p_.repeatKey})
       if (!isLocatorChar(k)) w_.arm(k);
+    for (const ListKey& k : p_.keys) w_.arm(k.code);
 
     const int field = w_.accept();
     int code = screen().keycode();

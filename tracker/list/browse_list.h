@@ -48,6 +48,14 @@ struct ListLocator {
   LocatorConversion conversion;
 };
 
+// A key of the list's own beyond the common ones, with what it does on the
+// highlighted row (the record is in the buffer). It returns true to close the
+// list; otherwise the list shows its page again, the bar on that record.
+struct ListKey {
+  int code;
+  std::function<bool()> run;
+};
+
 struct ListParams {
   DataFile* file = nullptr;
   Key key{};
@@ -66,6 +74,10 @@ struct ListParams {
   int copyKey = key::CtrlC;
   int repeatKey = key::CtrlM;
   int keyCachePercent = 25;
+  // The key's order from its last record to its first: the top row is the
+  // highest key value (the newest assignment first).
+  bool descending = false;
+  std::vector<ListKey> keys;
 };
 
 void runList(const ListParams& params);

@@ -3,6 +3,7 @@
 #include "records/record_buffers.h"
 #include "tracker/lists/assignment_lists.h"
 #include "tracker/procedures.h"
+#include "tracker/search/search_assignments.h"
 
 namespace dw {
 namespace {
@@ -74,6 +75,10 @@ ListParams openAssignmentsByDate() {
 void SHO_DATE() {
   ListParams p = openAssignmentsByDate();
   p.form = UPD_TRACK;
+  p.keys.push_back({kSearchKey, [] {
+                      searchAssignments(UPD_TRACK);
+                      return false;
+                    }});
   runList(p);
 }
 

@@ -3,6 +3,7 @@
 #include "records/record_buffers.h"
 #include "tracker/lists/assignment_lists.h"
 #include "tracker/procedures.h"
+#include "tracker/search/search_assignments.h"
 
 namespace dw {
 namespace {
@@ -73,6 +74,10 @@ ListParams assignmentsByDoc() {
 void SHO_DOC() {
   ListParams p = assignmentsByDoc();
   p.form = UPD_TRACK;
+  p.keys.push_back({kSearchKey, [] {
+                      searchAssignments(UPD_TRACK);
+                      return false;
+                    }});
   runList(p);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/engine/pg/pg_connection.h"
 #include "platform/engine/pg/pg_count.h"
 #include "platform/engine/pg/pg_schema.h"
+#include "platform/engine/pg/pg_search.h"
 #include "platform/engine/read_ahead_run.h"
 #include "platform/engine/read_ahead_sizes.h"
 #include "platform/engine/settings.h"
@@ -387,6 +388,37 @@ class Store final : public RecordStore {
     Params p;
     p.bytes(layout_.label);
     Result r = conn_.run(countSql(1), p, Doing::Read);
+    if (!r.ok()) return failed(-1);
+    clearError();
+    return r.integer(0, 0);
+  }
+
+  bool searches() const override { return !layout_.searchFields.empty(); }
+
+  std::int64_t count(const RowFilter& f, std::int64_t upTo) override {
+    if (f.empty()) return count();
+    if (!ready()) return -1;
+    std::string where;
+    Params p;
+    int n = 0;
+    for (const auto& c : f.conditions()) {
+      const FieldDesc& fd = field(c.field);
+      where += (where.empty() ? " WHERE " : " AND ") + quoted(fd.name) + " = $" + std::to_string(++n) + sqlType(fd);
+      if (fd.kind == FieldKind::Real) {
+        p.real(c.number);
+      } else {
+        std::string padded = c.text.substr(0, static_cast<std::size_t>(fd.width));
+        padded.resize(static_cast<std::size_t>(fd.width), ' ');
+        p.bytes(padded);
+      }
+    }
+    const PgSearch search = pgSearch(layout_, f.words(), n + 1);
+    if (!search.condition.empty()) where += (where.empty() ? " WHERE " : " AND ") + search.condition;
+    for (const std::string& v : search.values) p.bytes(v);
+    p.integer(upTo);
+    Result r = conn_.run("SELECT count(*) FROM (SELECT 1 FROM " + table_ + where + " LIMIT $" +
+                             std::to_string(p.count()) + "::int8) AS matching",
+                         p, Doing::Read);
     if (!r.ok()) return failed(-1);
     clearError();
     return r.integer(0, 0);
@@ -769,6 +801,8 @@ class Store final : public RecordStore {
         p.bytes(padded);
       }
     }
+    const PgSearch search = pgSearch(layout_, f.words(), 0);
+    for (const std::string& v : search.values) p.bytes(v);
     if (op) {
       for (const KeyValue& v : gap_.values) bindValue(p, v);
       p.integer(gap_.pos);
@@ -784,6 +818,7 @@ class Store final : public RecordStore {
     shape += (fixedLimit ? std::to_string(limit) : "n") + "/";
     shape += std::to_string(gap_.key);
     for (const auto& c : f.conditions()) shape += "," + std::to_string(c.field);
+    shape += search.shape;
     auto cached = seekSql_.find(shape);
     if (cached == seekSql_.end())
       cached = seekSql_.emplace(shape, seekSql(forward, op, f, what, fixedLimit ? limit : 0)).first;
@@ -809,6 +844,11 @@ class Store final : public RecordStore {
     for (const auto& c : f.conditions()) {
       const FieldDesc& fd = field(c.field);
       conj(quoted(fd.name) + " = $" + std::to_string(++n) + sqlType(fd));
+    }
+    if (!f.words().empty()) {
+      const PgSearch search = pgSearch(layout_, f.words(), n + 1);
+      conj(search.condition);
+      n += static_cast<int>(search.values.size());
     }
     if (op) {
       std::string names, marks;

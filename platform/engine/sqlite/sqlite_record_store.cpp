@@ -18,11 +18,13 @@
 
 #include "platform/engine/image_bytes.h"
 #include "platform/engine/record_store.h"
+#include "platform/engine/settings.h"
 #include "platform/engine/sqlite/file_header.h"
 #include "platform/engine/sqlite/read_ahead.h"
 #include "platform/engine/sqlite/schema.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/sqlite/site_move.h"
+#include "platform/engine/sqlite/search_index.h"
 #include "platform/engine/sqlite/sqlite_glue.h"
 #include "platform/error.h"
 #include "platform/textfile.h"
@@ -207,8 +209,13 @@ class Store final : public RecordStore {
       return 5;
     }
     rc = execSql(d, "PRAGMA synchronous=FULL");
+    if (rc == SQLITE_OK) rc = registerSearchFunction(d);
     if (rc != SQLITE_OK) {
       code = setSqliteError(d, rc, Doing::Open);
+      sqlite3_close_v2(d);
+      return code;
+    }
+    if (needIndexes && (code = addMissingSearchIndex(d)) != 0) {
       sqlite3_close_v2(d);
       return code;
     }
@@ -218,7 +225,32 @@ class Store final : public RecordStore {
     return 0;
   }
 
+  // A file made before the search index gets it here, once: the first
+  // station to open it builds it while the others wait for the file.
+  int addMissingSearchIndex(sqlite3* d) {
+    int rc = SQLITE_OK;
+    int check = checkSearchIndex(d, layout_, rc);
+    if (check == 1) {
+      rc = execSql(d, "BEGIN IMMEDIATE");
+      if (rc == SQLITE_OK) {
+        check = checkSearchIndex(d, layout_, rc);
+        if (check == 1) rc = rebuildSearchIndex(d, layout_, [&](int percent) { noticeIndexProgress(path_, percent); });
+        if (check == 1) noticeIndexProgress(path_, -1);
+        rc = rc == SQLITE_OK ? execSql(d, "COMMIT") : rc;
+        if (rc != SQLITE_OK) execSql(d, "ROLLBACK");
+        else if (check == 1) check = 0;
+      }
+    }
+    if (check < 0 || rc != SQLITE_OK) return setSqliteError(d, rc, Doing::Open);
+    if (check == 46) {
+      setError(46);
+      return 46;
+    }
+    return 0;
+  }
+
   void disconnect() {
+    fewMatches_.clear();
     for (auto& [sql, st] : statements) sqlite3_finalize(st);
     statements.clear();
     if (db) {
@@ -282,7 +314,34 @@ class Store final : public RecordStore {
   }
 
   // One row, or with `batched` as many as a last parameter asks for.
-  std::string selectSql(Query q, int key, const RowFilter& f, bool fullRow, bool batched) const {
+  // Few records hold the words: they are found through the search index and
+  // sorted, instead of walking the key's index past all the others.
+  static constexpr std::int64_t kFewMatches = 4000;
+  std::unordered_map<std::string, bool> fewMatches_;  // by the index's MATCH text
+
+  bool fewMatches(const RowFilter& f) {
+    if (f.words().empty()) return false;
+    const std::string match = searchMatch(f.words());
+    if (match.empty()) return false;
+    auto it = fewMatches_.find(match);
+    if (it != fewMatches_.end()) return it->second;
+    int rc = SQLITE_OK;
+    sqlite3_stmt* st = statement("SELECT count(*) FROM (SELECT 1 FROM " + layout_.table + "_search WHERE " +
+                                     layout_.table + "_search MATCH ? LIMIT " + std::to_string(kFewMatches + 1) + ")",
+                                 rc);
+    bool few = false;
+    if (st) {
+      StatementUse use(st);
+      if (bindText(st, 1, match) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        few = sqlite3_column_int64(st, 0) <= kFewMatches;
+    }
+    fewMatches_.emplace(match, few);
+    return few;
+  }
+  SearchSql searchFor(const RowFilter& f) { return searchSql(layout_, f.words(), fewMatches(f)); }
+
+  std::string selectSql(Query q, int key, const RowFilter& f, bool fullRow, bool batched, const SearchSql& search) const {
+    const bool few = search.shape.find('i') != std::string::npos;
     const auto& kf = keyFields(key);
     std::string cols = "pos";
     if (fullRow) {
@@ -293,6 +352,7 @@ class Store final : public RecordStore {
     std::string where;
     auto conj = [&](const std::string& c) { where += (where.empty() ? " WHERE " : " AND ") + c; };
     for (const auto& c : f.conditions()) conj(layout_.fields[static_cast<std::size_t>(c.field)].name + " = ?");
+    for (const std::string& c : search.conditions) conj(c);
     std::string names, marks;
     for (int i : kf) {
       if (!names.empty()) {
@@ -320,7 +380,8 @@ class Store final : public RecordStore {
     std::string order;
     for (int i : kf) order += layout_.fields[static_cast<std::size_t>(i)].name + dir + ", ";
     order += std::string("pos") + dir;
-    return "SELECT " + cols + " FROM " + layout_.table + " INDEXED BY " + indexFor(key, f) + where + " ORDER BY " +
+    const std::string access = few ? " NOT INDEXED" : " INDEXED BY " + indexFor(key, f);
+    return "SELECT " + cols + " FROM " + layout_.table + access + where + " ORDER BY " +
            order + (batched ? " LIMIT ?" : " LIMIT 1");
   }
 
@@ -331,12 +392,14 @@ class Store final : public RecordStore {
     if (batched) cacheKey += 'B';
     cacheKey += std::to_string(key);
     for (const auto& c : f.conditions()) cacheKey += "," + std::to_string(c.field);
+    const SearchSql search = searchFor(f);
+    cacheKey += search.shape;
     auto it = statements.find(cacheKey);
     if (it != statements.end()) {
       rc = SQLITE_OK;
       return it->second;
     }
-    return statement(cacheKey, selectSql(q, key, f, fullRow, batched), rc);
+    return statement(cacheKey, selectSql(q, key, f, fullRow, batched, search), rc);
   }
 
   Value filterValue(const RowFilter::Condition& c) const {
@@ -373,6 +436,9 @@ class Store final : public RecordStore {
     int rc = SQLITE_OK;
     for (const auto& c : f.conditions()) {
       if ((rc = bindValue(st, n++, filterValue(c))) != SQLITE_OK) return rc;
+    }
+    for (const std::string& v : searchFor(f).values) {
+      if ((rc = bindText(st, n++, v)) != SQLITE_OK) return rc;
     }
     if (q == Query::First || q == Query::Last) return rc;
     for (const Value& v : values) {
@@ -966,6 +1032,7 @@ class Store final : public RecordStore {
     sqlite3_extended_result_codes(d, 1);
     std::string schema = "BEGIN IMMEDIATE; " + tableSql(layout_) + "; " + identityTableSql() + "; ";
     for (const auto& [name, sql] : indexSql(layout_)) schema += sql + "; ";
+    for (const SearchObject& o : searchIndexObjects(layout_)) schema += o.sql + "; ";
     if ((rc = execSql(d, "PRAGMA journal_mode=WAL")) != SQLITE_OK || (rc = execSql(d, "PRAGMA synchronous=FULL")) != SQLITE_OK ||
         (rc = execSql(d, schema.c_str())) != SQLITE_OK) {
       fail(rc);
@@ -1007,6 +1074,8 @@ class Store final : public RecordStore {
       rc = execSql(d, ("DROP INDEX IF EXISTS " + name).c_str());
       if (rc == SQLITE_OK) rc = execSql(d, sql.c_str());
     }
+    if (rc == SQLITE_OK) rc = rebuildSearchIndex(d, layout_, [&](int percent) { noticeIndexProgress(path_, percent); });
+    noticeIndexProgress(path_, -1);
     if (rc == SQLITE_OK && !inTransaction) rc = execSql(d, "COMMIT");
     if (rc != SQLITE_OK) {
       setSqliteError(d, rc, Doing::Write);
@@ -1148,6 +1217,52 @@ class Store final : public RecordStore {
     }
     StatementUse use(st);
     rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+      setSqliteError(db, rc, Doing::Read);
+      return -1;
+    }
+    clearError();
+    return sqlite3_column_int64(st, 0);
+  }
+
+  bool searches() const override { return !layout_.searchFields.empty(); }
+
+  std::int64_t count(const RowFilter& f, std::int64_t upTo) override {
+    if (f.empty()) return count();
+    std::string where;
+    for (const auto& c : f.conditions())
+      where += (where.empty() ? " WHERE " : " AND ") + layout_.fields[static_cast<std::size_t>(c.field)].name + " = ?";
+    // Driven by the index where it can look the words up: the count stops at
+    // upTo without the index handing over every match first.
+    const std::string match = searchMatch(f.words());
+    const SearchSql search = searchSql(layout_, f.words(), false);
+    std::vector<std::string> values;
+    std::string from = layout_.table;
+    if (!match.empty()) {
+      const std::string t = searchTableOf(layout_);
+      from = t + " JOIN " + layout_.table + " ON " + layout_.table + ".pos = " + t + ".rowid";
+      where += (where.empty() ? " WHERE " : " AND ") + t + " MATCH ?";
+      values.push_back(match);
+    }
+    if (!f.words().empty())
+      for (std::size_t i = 0; i < search.conditions.size(); ++i) {
+        where += (where.empty() ? " WHERE " : " AND ") + search.conditions[i];
+        values.push_back(search.values[i]);
+      }
+    int rc = SQLITE_OK;
+    sqlite3_stmt* st = statement("SELECT count(*) FROM (SELECT 1 FROM " + from + where + " LIMIT ?)", rc);
+    if (!st) {
+      setSqliteError(db, rc, Doing::Read);
+      return -1;
+    }
+    StatementUse use(st);
+    int n = 1;
+    for (const auto& c : f.conditions())
+      if (rc == SQLITE_OK) rc = bindValue(st, n++, filterValue(c));
+    for (const std::string& v : values)
+      if (rc == SQLITE_OK) rc = bindText(st, n++, v);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, n, upTo);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
       setSqliteError(db, rc, Doing::Read);
       return -1;

@@ -1,0 +1,194 @@
+// Searching assignments by words at N records ($DESK_BENCH_N, default
+// 1,000,000) with text as a desk writes it (bench_text.h), in the same run:
+//   - the first page of matches as the list reads it (a page of 14 rows,
+//     newest first, and the count of matches it shows), for a rare word
+//     (ten matches) and a common one (a third of all);
+//   - the sqlite3 shell running the same FTS5 query for the page;
+//   - grep -ci over the CSV export of the same data;
+//   - saves (one transaction each) with the index and without it;
+//   - the size of the index beside the table's.
+// Each time is the best of R runs.
+//
+//   bench_search [R]        (R defaults to 5)
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "bench/bench_data.h"
+#include "platform/engine/record_file.h"
+#include "platform/engine/sqlite/search_index.h"
+#include "reports/export/csv_export.h"
+
+namespace dw::bench {
+namespace {
+
+constexpr int kPage = 14;
+
+double bestOf(int runs, const std::function<bool()>& work) {
+  double best = std::numeric_limits<double>::max();
+  for (int r = 0; r < runs; ++r) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!work()) {
+      std::fprintf(stderr, "a run failed: %d %s\n", errorCode(), errorText().c_str());
+      std::exit(1);
+    }
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
+std::string shellOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// The list's first page: the count (up to 1001), then 14 rows newest first, read ahead
+// as the list reads a page.
+bool firstPage(engine::RecordFile& f, const std::string& word, std::int64_t& matched, int& rows) {
+  const auto filter = engine::RowFilter().containing(word);
+  matched = f.count(filter, 1001);  // as the list counts: "over 1000"
+  if (matched < 0) return false;
+  TrackRecord::Image img{};
+  f.setReadAhead(true, kPage);
+  if (!f.setEnd(0)) return false;
+  rows = 0;
+  while (rows < kPage && f.previous(img, {}, filter)) ++rows;
+  f.setReadAhead(false);
+  return rows == std::min<std::int64_t>(matched, kPage);
+}
+
+// Saves of one record each (its own transaction, as a station saves), on a
+// new file of this layout: records a second.
+double saveRate(const engine::FileLayout& layout, const std::string& path, long records) {
+  std::remove(path.c_str());
+  engine::RecordFile f(engine::makeFileStore(layout, path));
+  if (!f.create() || !f.open()) return 0;
+  DeskText text(records, 11);
+  const auto t0 = std::chrono::steady_clock::now();
+  for (long i = 0; i < records; ++i) {
+    TrackRecord r;
+    r.DOC_NUMBER = static_cast<double>(i);
+    r.DATE = kToday;
+    std::string memo = text.fill(r, i);
+    memo.resize(kTrackMemoSize, ' ');
+    auto img = r.image();
+    if (!f.add(img, bytes(memo))) return 0;
+  }
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  f.close();
+  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+  return static_cast<double>(records) / s;
+}
+
+}  // namespace
+}  // namespace dw::bench
+
+int main(int argc, char** argv) {
+  using namespace dw;
+  using namespace dw::bench;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const long n = benchN();
+  ::unsetenv(engine::kDatabaseVariable);
+  const std::string dir = benchRoot() + "/search-n" + std::to_string(n);
+  struct stat st {};
+  if (::stat((dir + "/complete").c_str(), &st) != 0) {
+    ::mkdir(benchRoot().c_str(), 0777);
+    ::mkdir(dir.c_str(), 0777);
+    for (const char* f : {"/TRACK.DAT", "/CLIENTS.DAT", "/TRCODE.DAT"}) std::remove((dir + f).c_str());
+    std::fprintf(stderr, "generating %ld assignments with desk text in %s ...\n", n, dir.c_str());
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!generate(dir, n, 33, 1, kToday, true)) return 1;
+    std::fprintf(stderr, "generated in %.1f s\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    if (FILE* f = std::fopen((dir + "/complete").c_str(), "w")) std::fclose(f);
+  }
+  if (::chdir(dir.c_str()) != 0) return 1;
+
+  const std::string rare = rareWord(12345 % std::max(1L, n / 10));
+  engine::RecordFile track(engine::makeFileStore(trackLayout(), "TRACK.DAT"));
+  if (!track.open()) {
+    std::fprintf(stderr, "TRACK.DAT: %s\n", errorText().c_str());
+    return 1;
+  }
+  std::int64_t rareMatched = 0, commonMatched = 0;
+  int rareRows = 0, commonRows = 0;
+  std::int64_t dummy = 0;
+  int dummyRows = 0;
+  const double rarePage = bestOf(runs, [&] { return firstPage(track, rare, rareMatched, rareRows); });
+  const double commonPage = bestOf(runs, [&] { return firstPage(track, kCommonWord, commonMatched, commonRows); });
+  const double rareCount = bestOf(runs, [&] {
+    dummy = track.count(engine::RowFilter().containing(rare));
+    return dummy >= 0;
+  });
+  const double commonRowsOnly = bestOf(runs, [&] {
+    // The page alone, without the count.
+    TrackRecord::Image img{};
+    const auto filter = engine::RowFilter().containing(kCommonWord);
+    track.setReadAhead(true, kPage);
+    track.setEnd(0);
+    dummyRows = 0;
+    while (dummyRows < kPage && track.previous(img, {}, filter)) ++dummyRows;
+    track.setReadAhead(false);
+    return dummyRows == kPage;
+  });
+  track.close();
+
+  // The index's own query for the word, as the engine puts it.
+  std::string match;
+  for (char c : engine::searchMatch(rare)) match += c == '"' ? std::string("\\\"") : std::string(1, c);
+  const std::string shellQuery = "sqlite3 -batch TRACK.DAT \"SELECT pos FROM track WHERE pos IN (SELECT rowid FROM "
+                                 "track_search WHERE track_search MATCH '" + match +
+                                 "') ORDER BY date DESC, doc_number DESC, pos DESC LIMIT 14\" > /dev/null";
+  const double shell = bestOf(runs, [&] { return std::system(shellQuery.c_str()) == 0; });
+
+  const std::string csv = benchRoot() + "/search-export.csv";
+  if (runCsvExport("track", csv) != 0) return 1;
+  const std::string grepCommand = "grep -ci " + rare + " " + csv + " > /dev/null";
+  const double grep = bestOf(runs, [&] { return std::system(grepCommand.c_str()) != -1; });
+  const std::string grepCount = shellOutput("grep -ci " + rare + " " + csv);
+  std::remove(csv.c_str());
+
+  const std::string sizes = shellOutput(
+      "sqlite3 -batch TRACK.DAT \"SELECT (SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'track_search%'), "
+      "(SELECT sum(pgsize) FROM dbstat WHERE name = 'track'), "
+      "(SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'track_%' AND name NOT LIKE 'track_search%')\"");
+
+  engine::FileLayout bare = trackLayout();
+  bare.searchFields.clear();
+  const long saves = envLong("DESK_BENCH_SAVES", 500);
+  // Alternating, best of R each: the disk's own ups and downs hit both.
+  double withIndex = 0, withoutIndex = 0;
+  for (int r = 0; r < runs; ++r) {
+    withIndex = std::max(withIndex, saveRate(trackLayout(), benchRoot() + "/search-saves-with.dat", saves));
+    withoutIndex = std::max(withoutIndex, saveRate(bare, benchRoot() + "/search-saves-without.dat", saves));
+  }
+
+  std::printf("search, %ld assignments with desk text, best of %d\n", n, runs);
+  std::printf("  rare word %s: %lld matches, first page (count + %d rows) %8.2f ms; exact count alone %8.2f ms\n",
+              rare.c_str(), static_cast<long long>(rareMatched), rareRows, rarePage * 1e3, rareCount * 1e3);
+  std::printf("  sqlite3 shell, same FTS5 query, page of 14:          %8.2f ms  (ours / shell = %.2f)\n", shell * 1e3,
+              rarePage / shell);
+  std::printf("  grep -ci over the CSV export (%s lines):              %8.2f ms  (grep / ours = %.1f)\n",
+              grepCount.c_str(), grep * 1e3, grep / rarePage);
+  std::printf("  common word %s: %lld matches, first page (count + %d rows) %8.2f ms; the %d rows alone %8.2f ms\n",
+              kCommonWord, static_cast<long long>(commonMatched), commonRows, commonPage * 1e3, kPage,
+              commonRowsOnly * 1e3);
+  std::printf("  sizes in bytes (index | table | the table's key indexes): %s\n", sizes.c_str());
+  std::printf("  saves, one transaction each, %ld records: with index %.0f/s, without %.0f/s (%.0f %%)\n", saves,
+              withIndex, withoutIndex, withoutIndex > 0 ? 100.0 * withIndex / withoutIndex : 0.0);
+  return 0;
+}

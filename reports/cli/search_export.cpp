@@ -1,0 +1,21 @@
+#include "reports/cli/search_export.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "platform/engine/search_words.h"
+#include "platform/engine/settings.h"
+#include "reports/export/csv_export.h"
+
+namespace dw {
+
+int runSearchExport(std::string_view words, std::string_view output, const ExportOptions& options) {
+  if (engine::SearchWords(words).empty()) {
+    std::fprintf(stderr, "deskprnt: --search: no words to look for\n");
+    return 1;
+  }
+  engine::setWaitLimit(std::chrono::seconds(15));
+  return runCsvExportMatching(words, output, options);
+}
+
+}  // namespace dw

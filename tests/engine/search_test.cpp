@@ -1,0 +1,232 @@
+// Searching assignments by words: what matches, and the index staying right
+// through every way the file changes.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/engine/settings.h"
+#include "platform/error.h"
+#include "tests/engine/open_track.h"
+
+namespace dw::test {
+namespace {
+
+struct Fixture {
+  double doc;
+  const char* client;
+  const char* reassign;
+  const char* problem;
+  const char* comment1;
+  const char* comment4;
+  const char* memo;
+};
+
+// 0x82 is e acute, 0x90 E acute, 0xE0 alpha (a byte a UTF-8 reader takes as
+// the start of a sequence that swallows the e acute after it).
+const Fixture kDesk[] = {
+    {101, "SMITH", "", "Printer jams on tray 2", "", "", "Replaced the roller"},
+    {102, "JONES", "KAREN", "Network down", "Rebooted the switch", "", ""},
+    {103, "BROWN", "", "printer offline", "", "", "Menu of the caf\x82\r\nxylophone"},
+    {104, "GREEN", "", "Paper jam in printer", "", "toner low", ""},
+    {105, "PRINTWORKS", "", "Email bounce", "", "", ""},
+    {106, "WHITE", "", "Network printer jams", "", "", "Greek \xE0\x82 mark"},
+};
+
+void addDesk(TrackIo& t) {
+  for (const Fixture& f : kDesk) {
+    TrackRecord r = assignment(45000 + f.doc, f.doc);
+    r.CLIENT_LN = f.client;
+    r.REASSIGN = f.reassign;
+    r.PROBLEM = f.problem;
+    r.COMMENT1 = f.comment1;
+    r.COMMENT4 = f.comment4;
+    ASSERT_TRUE(t.add(r, f.memo)) << errorText();
+  }
+}
+
+std::vector<double> docsMatching(TrackIo& t, const std::string& words) {
+  std::vector<double> docs;
+  const auto filter = engine::RowFilter().containing(words);
+  t.file.setStart(kDoc);
+  while (t.next(filter)) docs.push_back(t.rec.DOC_NUMBER);
+  EXPECT_EQ(errorCode(), 33) << words << ": " << errorText();
+  EXPECT_EQ(t.file.count(filter), static_cast<std::int64_t>(docs.size())) << words;
+  return docs;
+}
+
+using Docs = std::vector<double>;
+
+class Search : public OpenTrackTest {
+ protected:
+  void SetUp() override {
+    OpenTrackTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    addDesk(t);
+  }
+  // Runs SQL on the file as the sqlite3 tool would (its own connection).
+  void toolSql(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file("TRACK.DAT").c_str(), &db), SQLITE_OK);
+    char* msg = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
+    sqlite3_free(msg);
+    sqlite3_close(db);
+  }
+};
+
+TEST_P(Search, WordsMatchAsPartsOfWordsInAnyFieldAndOrder) {
+  const struct {
+    const char* words;
+    Docs docs;
+  } cases[] = {
+      {"printer", {101, 103, 104, 106}},
+      {"PRINT", {101, 103, 104, 105, 106}},             // part of a word, the customer too
+      {"nEtWoRk", {102, 106}},                           // case
+      {"jams printer", {101, 106}},                      // every word, any order
+      {"\"printer jams\"", {101, 106}},                  // a phrase as typed
+      {"\"jams printer\"", {}},                          // ... and in its order
+      {"\"jones karen\"", {}},                           // never across two fields
+      {"jones switch", {102}},                           // words in different fields
+      {"karen", {102}},                                  // reassigned to
+      {"toner", {104}},                                  // the last solution line
+      {"xylophone", {103}},                              // only in the explanation
+      {"caf\x82", {103}},                                // code page 437 letters
+      {"CAF\x82", {103}},
+      {"caf\x90", {}},                                   // E acute is not e acute
+      {"\xE0\x82", {106}},                               // alpha, e acute
+      {"\x82", {103, 106}},
+      {"2", {101}},                                      // shorter than the index's trigrams
+      {"on 2", {101}},
+      {"jam on", {101, 104}},                           // "on" in "toner"
+      {"zebra", {}},
+      {"printer zebra", {}},
+      {"  printer   \"network\"  ", {106}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(docsMatching(t, c.words), c.docs) << "searching for [" << c.words << "]";
+}
+
+TEST_P(Search, MatchesWalkBothWaysAndMixWithOtherConditions) {
+  std::vector<engine::RecPos> forward = t.positionsInOrder(kSuper, engine::RowFilter().containing("printer"));
+  std::vector<engine::RecPos> backward = t.positionsBackward(kSuper, engine::RowFilter().containing("printer"));
+  EXPECT_EQ(forward, (std::vector<engine::RecPos>{1, 3, 4, 6}));
+  EXPECT_EQ(backward, (std::vector<engine::RecPos>{6, 4, 3, 1}));
+  t.file.setReadAhead(true, 2);
+  EXPECT_EQ(t.positionsBackward(kSuper, engine::RowFilter().containing("printer")), backward);
+  t.file.setReadAhead(false);
+  ASSERT_TRUE(t.get(3));
+  t.rec.FIXED = "YES";
+  ASSERT_TRUE(t.put(t.rec, "Menu of the caf\x82\r\nxylophone"));
+  EXPECT_EQ(t.positionsInOrder(kSuper, engine::RowFilter().equal(kFixedField, "NO").containing("printer")),
+            (std::vector<engine::RecPos>{1, 4, 6}));
+}
+
+TEST_P(Search, ACommonWordWalksInKeyOrderAndCountsStopWhereAsked) {
+  // More matches than the index hands over for sorting: the walk goes along
+  // the key's index instead, and must give the same records.
+  constexpr int kMany = 4100;
+  ASSERT_TRUE(t.file.beginBatch());
+  for (int i = 0; i < kMany; ++i) {
+    TrackRecord r = assignment(46000 + (i * 37) % 500, 1000 + i);
+    r.PROBLEM = i % 1000 == 7 ? "common and rare" : "common trouble";
+    ASSERT_TRUE(t.add(r));
+  }
+  ASSERT_TRUE(t.file.commitBatch());
+  const auto common = engine::RowFilter().containing("COMMON");
+  EXPECT_EQ(t.file.count(common), kMany);
+  EXPECT_EQ(t.file.count(common, 10), 10);
+  EXPECT_EQ(t.file.count(engine::RowFilter().containing("common rare"), 3), 3);
+  EXPECT_EQ(t.file.count(engine::RowFilter().containing("common rare")), 5);
+
+  // The same order as the key without a filter, minus the six of the desk.
+  std::vector<engine::RecPos> all = t.positionsInOrder(kSuper);
+  std::erase_if(all, [](engine::RecPos p) { return p <= 6; });
+  t.file.setReadAhead(true, 7);
+  EXPECT_EQ(t.positionsInOrder(kSuper, common), all);
+  std::reverse(all.begin(), all.end());
+  EXPECT_EQ(t.positionsBackward(kSuper, common), all);
+  t.file.setReadAhead(false);
+  EXPECT_EQ(docsMatching(t, "rare common"), (Docs{1007, 2007, 3007, 4007, 5007}));
+}
+
+TEST_P(Search, TheIndexFollowsChangesDeletesAndRebuilds) {
+  ASSERT_TRUE(t.get(2));
+  t.rec.PROBLEM = "Disk full";
+  ASSERT_TRUE(t.put(t.rec, "network cable checked"));
+  EXPECT_EQ(docsMatching(t, "network"), (Docs{102, 106}));
+  EXPECT_EQ(docsMatching(t, "disk cable"), (Docs{102}));
+  ASSERT_TRUE(t.get(6));
+  ASSERT_TRUE(t.file.remove());
+  EXPECT_EQ(docsMatching(t, "network"), (Docs{102}));
+  EXPECT_EQ(docsMatching(t, "printer"), (Docs{101, 103, 104}));
+  ASSERT_TRUE(t.file.rebuildKeys()) << errorText();
+  EXPECT_EQ(docsMatching(t, "printer"), (Docs{101, 103, 104}));
+  ASSERT_TRUE(t.add(assignment(46000, 107)));  // "Printer jams"
+  EXPECT_EQ(docsMatching(t, "printer jams"), (Docs{101, 107}));
+  ASSERT_TRUE(t.file.removeAll());
+  EXPECT_EQ(docsMatching(t, "printer"), (Docs{}));
+}
+
+TEST_P(Search, EditsMadeWithTheSqliteToolStayIndexed) {
+  if (!choice.files()) GTEST_SKIP() << "the files engine's own tool";
+  t.file.close();
+  toolSql("UPDATE track SET PROBLEM = 'Keyboard sticky' WHERE DOC_NUMBER = 101; DELETE FROM track WHERE DOC_NUMBER = 106;"
+          "INSERT INTO track (DOC_NUMBER, PROBLEM) VALUES (108, 'keyboard missing')");
+  ASSERT_TRUE(t.file.open()) << errorText();
+  EXPECT_EQ(docsMatching(t, "keyboard"), (Docs{101, 108}));
+  EXPECT_EQ(docsMatching(t, "printer"), (Docs{103, 104}));
+}
+
+TEST_P(Search, AFileFromBeforeTheIndexGetsItOnFirstOpenAndAForeignOneNeedsRebuilding) {
+  if (!choice.files()) GTEST_SKIP() << "the files engine's schema";
+  t.file.close();
+  toolSql("DROP TRIGGER track_search_added; DROP TRIGGER track_search_removed; DROP TRIGGER track_search_changed;"
+          "DROP TABLE track_search; DROP VIEW track_search_text;"
+          "UPDATE track SET PROBLEM = 'Keyboard sticky' WHERE DOC_NUMBER = 101");
+  ASSERT_TRUE(t.file.open()) << errorText();
+  EXPECT_EQ(docsMatching(t, "keyboard"), (Docs{101}));
+  EXPECT_EQ(docsMatching(t, "printer"), (Docs{103, 104, 106}));
+
+  // A trigger that is not the one we make is not ours to trust.
+  t.file.close();
+  toolSql("DROP TRIGGER track_search_changed;"
+          "CREATE TRIGGER track_search_changed AFTER UPDATE ON track BEGIN SELECT 1; END");
+  EXPECT_FALSE(t.file.open());
+  EXPECT_EQ(errorCode(), 46);
+  ASSERT_TRUE(t.file.rebuildKeys()) << errorText();
+  ASSERT_TRUE(t.file.open()) << errorText();
+  EXPECT_EQ(docsMatching(t, "printer"), (Docs{103, 104, 106}));
+}
+
+TEST_P(Search, ALargeFileFromBeforeTheIndexTellsHowFarItsIndexingIs) {
+  if (!choice.files()) GTEST_SKIP() << "the files engine's schema";
+  ASSERT_TRUE(t.file.beginBatch());
+  for (int i = 0; i < 25000; ++i) ASSERT_TRUE(t.add(assignment(46000, 200 + i)));
+  ASSERT_TRUE(t.file.commitBatch());
+  t.file.close();
+  toolSql("DROP TRIGGER track_search_added; DROP TRIGGER track_search_removed; DROP TRIGGER track_search_changed;"
+          "DROP TABLE track_search; DROP VIEW track_search_text;");
+  std::vector<int> told;
+  engine::setIndexProgress([&](const std::string& file, int percent) {
+    EXPECT_EQ(file, dir.file("TRACK.DAT"));
+    told.push_back(percent);
+  });
+  const bool opened = t.file.open();
+  engine::setIndexProgress({});
+  ASSERT_TRUE(opened) << errorText();
+  EXPECT_EQ(told, (std::vector<int>{39, 79, 100, -1}));  // stretches of 10,000 positions of 25,006
+  EXPECT_EQ(t.file.count(engine::RowFilter().containing("jams")), 25000 + 2);
+  // Opened again, the index is there: nothing to tell.
+  t.file.close();
+  engine::setIndexProgress([&](const std::string&, int percent) { told.push_back(percent); });
+  ASSERT_TRUE(t.file.open());
+  engine::setIndexProgress({});
+  EXPECT_EQ(told.size(), 4u);
+}
+
+DESK_ON_BOTH_ENGINES(Search);
+
+}  // namespace
+}  // namespace dw::test
