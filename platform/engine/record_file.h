@@ -135,6 +135,9 @@
 //   - eof() after next() (bof() after previous()) answers from the batch
 //     while records are left in it, without a search; once it is used up,
 //     the test reads the next batch, which the following step hands out.
+//     Inside a snapshot on the database server the test reads the first
+//     batch too, and a direct read of a record the batch holds is answered
+//     from it (the picture is the same).
 //
 // One picture. Read-ahead alone gives each batch its own moment, so a walk
 // over a file that other processes change meanwhile can meet a record twice

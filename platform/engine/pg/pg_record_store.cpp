@@ -69,6 +69,8 @@ struct Ahead : ReadAheadRun {
   // Inside a snapshot, a batch shorter than asked reached the end: nothing
   // can follow it in that picture, so the next fill asks no one.
   bool ended = false;
+  // The rows by record position, made when a direct read first asks.
+  std::unordered_map<std::int64_t, int> byPosition;
 
   int size() const { return pickedOnly ? static_cast<int>(picked.size()) : rows.rows(); }
   int row(int i) const { return pickedOnly ? picked[static_cast<std::size_t>(i)] : i; }
@@ -93,6 +95,7 @@ struct Ahead : ReadAheadRun {
     picked.clear();
     taken = 0;
     ended = false;
+    byPosition.clear();
   }
 };
 
@@ -272,6 +275,11 @@ class Store final : public RecordStore {
   bool atEnd(bool forward) override {
     if (!open_ || !gap_.set) return true;
     if (!ready()) return true;
+    // Inside a snapshot a walk's first test reads its first batch (with the
+    // memo, which the steps of a scan mostly want): the steps that follow
+    // hand it out.
+    if (readAhead_ && snapshot_ && !(ahead_.active() && ahead_.forward() == forward))
+      ahead_.start(forward, RowFilter{}, layout_.memoSize > 0);
     if (readAhead_ && ahead_.active() && ahead_.forward() == forward) {
       // Answered from the batch while it lasts; a used-up batch is read
       // anew here, and the next step hands out what it found.
@@ -415,6 +423,7 @@ class Store final : public RecordStore {
       setError(35);
       return false;
     }
+    if (fromBatch(pos, rec, memo)) return true;
     Params p;
     p.integer(pos);
     return readOne("SELECT " + fullColumns_ + " FROM " + table_ + " WHERE pos = $1::int8", p, rec, memo);
@@ -1061,6 +1070,22 @@ class Store final : public RecordStore {
            ") UNION ALL (SELECT " + recordColumns_ + ", false, true FROM " + table_ + " WHERE " +
            (meets.empty() ? "" : meets + " AND ") + rowValue + (after ? " > " : " >= ") + point + " ORDER BY " +
            orderBy(gap_.key, false) + " LIMIT " + lim + ")) s ORDER BY " + orderBy(gap_.key, false);
+  }
+
+  // Inside a snapshot the batch holds a record as the server would give it
+  // (the picture does not change, and this handle writes nothing): a direct
+  // read of one of its records is answered from it.
+  bool fromBatch(RecPos pos, Image rec, Memo memo) {
+    const bool wantMemo = layout_.memoSize > 0 && !memo.empty();
+    if (!snapshot_ || !ahead_.active() || ahead_.rows.rows() == 0 || (wantMemo && !ahead_.withMemo())) return false;
+    if (ahead_.byPosition.empty())
+      for (int i = 0; i < ahead_.rows.rows(); ++i) ahead_.byPosition.emplace(ahead_.rows.integer(i, 0), i);
+    const auto at = ahead_.byPosition.find(pos);
+    if (at == ahead_.byPosition.end()) return false;
+    readRow(ahead_.rows, at->second, rec, memo);
+    current_ = pos;
+    clearError();
+    return true;
   }
 
   // The batch's next record into the caller's buffers; the point moves past it.
