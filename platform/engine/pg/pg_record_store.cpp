@@ -216,6 +216,7 @@ class Store final : public RecordStore {
       return false;
     }
     if (!(lastFilter_ == f)) lastFilter_ = f;
+    lastWithMemo_ = layout_.memoSize > 0 && !memo.empty();
     if (readAhead_) {
       const bool wantMemo = layout_.memoSize > 0 && !memo.empty();
       if (!ahead_.serves(forward, f, wantMemo)) ahead_.start(forward, f, wantMemo);
@@ -663,6 +664,7 @@ class Store final : public RecordStore {
   bool batch_ = false;
   bool snapshot_ = false;  // a REPEATABLE READ READ ONLY transaction kept across reads
   RowFilter lastFilter_;   // the filter of the last step
+  bool lastWithMemo_ = false;  // and whether it asked for the memo
   RecPos current_ = 0;
   Gap gap_;
 
@@ -1002,8 +1004,14 @@ class Store final : public RecordStore {
   // step of another kind searches afresh as after any skip.
   int skipBackReadingOn(int want) {
     const RowFilter filter = lastFilter_;
-    ahead_.start(true, filter, false);
-    const int ask = ahead_.nextFill();
+    const bool withMemo = lastWithMemo_;
+    ahead_.start(true, filter, withMemo);
+    int ask = ahead_.nextFill();
+    if (snapshot_) {
+      // A scan's skip: its batch as large as a scan's first.
+      const std::size_t room = static_cast<std::size_t>(std::max(1, layout_.recordSize + (withMemo ? layout_.memoSize : 0)));
+      ask = std::max(1, static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(ask, kMostRows)), kMostBytes / room)));
+    }
     const bool fixedLimit = ask <= kMostRows;
     Params p;
     bindPoint(p, filter);
@@ -1011,17 +1019,19 @@ class Store final : public RecordStore {
     std::string shape = "S";
     shape += static_cast<char>('0' + static_cast<int>(gap_.where));
     shape += std::to_string(want) + "/" + (fixedLimit ? std::to_string(ask) : "n") + "/" + std::to_string(gap_.key);
+    shape += withMemo ? "m" : "";
     for (const auto& c : filter.conditions()) shape += "," + std::to_string(c.field);
     auto cached = seekSql_.find(shape);
     if (cached == seekSql_.end())
-      cached = seekSql_.emplace(shape, skipBackSql(filter, want, fixedLimit ? ask : 0)).first;
+      cached = seekSql_.emplace(shape, skipBackSql(filter, withMemo, want, fixedLimit ? ask : 0)).first;
     Result r = conn_.run(cached->second, p, Doing::Read);
     if (!r.ok()) {
       ahead_.drop();
       return failed(0);
     }
-    // Columns: the record's, then "passed over", then "meets the filter".
-    const int passedCol = static_cast<int>(layout_.fields.size()) + 1;
+    // Columns: the record's (and the memo), then "passed over", then "meets
+    // the filter".
+    const int passedCol = static_cast<int>(layout_.fields.size()) + 1 + (withMemo ? 1 : 0);
     int moved = 0;
     while (moved < r.rows() && flag(r, moved, passedCol)) ++moved;
     if (!filter.empty()) {
@@ -1049,8 +1059,9 @@ class Store final : public RecordStore {
 
   // The skip's statement: the records before the point, nearest first, and
   // those after it that meet the filter, all in key order.
-  std::string skipBackSql(const RowFilter& f, int want, int limit) const {
+  std::string skipBackSql(const RowFilter& f, bool withMemo, int want, int limit) const {
     const bool after = gap_.where == Point::After;
+    const std::string& cols = withMemo ? fullColumns_ : recordColumns_;
     std::string names, marks, meets;
     int n = 0;
     for (const auto& c : f.conditions()) {
@@ -1064,10 +1075,10 @@ class Store final : public RecordStore {
     const std::string point = "(" + marks + "$" + std::to_string(++n) + "::int8)";
     const std::string rowValue = "(" + names + "pos)";
     const std::string lim = limit > 0 ? std::to_string(limit) : "$" + std::to_string(++n) + "::int8";
-    return "SELECT " + recordColumns_ + ", passed, meets FROM ((SELECT " + recordColumns_ + ", true AS passed, " +
+    return "SELECT " + cols + ", passed, meets FROM ((SELECT " + cols + ", true AS passed, " +
            (meets.empty() ? std::string("true") : "(" + meets + ")") + " AS meets FROM " + table_ + " WHERE " + rowValue +
            (after ? " <= " : " < ") + point + " ORDER BY " + orderBy(gap_.key, true) + " LIMIT " + std::to_string(want) +
-           ") UNION ALL (SELECT " + recordColumns_ + ", false, true FROM " + table_ + " WHERE " +
+           ") UNION ALL (SELECT " + cols + ", false, true FROM " + table_ + " WHERE " +
            (meets.empty() ? "" : meets + " AND ") + rowValue + (after ? " > " : " >= ") + point + " ORDER BY " +
            orderBy(gap_.key, false) + " LIMIT " + lim + ")) s ORDER BY " + orderBy(gap_.key, false);
   }
