@@ -25,10 +25,11 @@ class ReadAheadRun {
   // How many rows the first fill of each run reads; takes effect with the
   // next run.
   void setFirstRows(int rows) { first_ = rows; }
-  // How many rows the next fill reads.
-  int nextFill() {
-    const int ask = ask_;
-    ask_ = std::min(ask_ * 2, read_ahead::kMostRows);
+  // How many rows the next fill reads: at least `least`, and each fill
+  // after it twice as many, up to `most`.
+  int nextFill(int least = 0, int most = read_ahead::kMostRows) {
+    const int ask = std::max(ask_, least);
+    ask_ = std::min(ask, most / 2) * 2;
     return ask;
   }
 

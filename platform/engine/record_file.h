@@ -102,7 +102,9 @@
 //
 // Read-ahead. With setReadAhead(true), next() and previous() read the
 // records beyond the point in batches (64 rows first, or the number asked
-// for, then twice as many each time up to 4096), each batch by one search
+// for, then twice as many each time up to 4096; inside a snapshot on the
+// database server, where every batch costs a round trip, 4096 first and
+// then doubling up to 65536 rows or 8 MB), each batch by one search
 // in one read transaction, and hand them out one at a time: a long walk in
 // key order costs a search per batch instead of one per record. It is off
 // after open(). The lists turn it on for a page's worth while they fill a
@@ -125,6 +127,11 @@
 //     remove), hold(), release(), a bulk load, a change of direction or of
 //     filter, and turning read-ahead off drop the rest of the batch: the next
 //     step searches afresh from the point and sees the file as it is then.
+//     On the database server a short skip back (up to 64 records) reads, in
+//     its own search, the records it passes and a batch beyond them, with
+//     the filter of the last step: the steps forward after it hand those
+//     out as the file was at the skip (a step of another direction, filter
+//     or memo searches afresh).
 //     Direct reads (getByKey, getByPosition) leave the batch alone, and so
 //     may a skip of one record back over the record just handed out (the
 //     report's re-read: skip(-1); next()): the next step then hands that
@@ -132,6 +139,9 @@
 //   - eof() after next() (bof() after previous()) answers from the batch
 //     while records are left in it, without a search; once it is used up,
 //     the test reads the next batch, which the following step hands out.
+//     Inside a snapshot on the database server the test reads the first
+//     batch too, and a direct read of a record the batch holds is answered
+//     from it (the picture is the same).
 //
 // One picture. Read-ahead alone gives each batch its own moment, so a walk
 // over a file that other processes change meanwhile can meet a record twice

@@ -81,8 +81,24 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
+// Inside a snapshot too (each handle its own, of the same unchanged file):
+// there the first test reads a batch, batches grow larger, and direct reads
+// of a batch's records are answered from it.
+void randomMix(TrackIo& plain, TrackIo& ahead, const std::vector<RecPos>& positions);
+
 TEST_P(ReadAhead, RandomMixesOfStepsTestsAndPositioningGiveWhatPlainStepsGive) {
   const std::vector<RecPos> positions = fill(900);
+  randomMix(plain, ahead, positions);
+}
+
+TEST_P(ReadAhead, InsideASnapshotTheMixGivesWhatPlainStepsGive) {
+  const std::vector<RecPos> positions = fill(900);
+  engine::Snapshot one(plain.file), other(ahead.file);
+  ASSERT_TRUE(one.ok() && other.ok()) << errorText();
+  randomMix(plain, ahead, positions);
+}
+
+void randomMix(TrackIo& plain, TrackIo& ahead, const std::vector<RecPos>& positions) {
   const engine::RowFilter open = openOnes();
   plain.file.resetPosition();  // the last record added
   std::mt19937 rng(7);
@@ -90,7 +106,7 @@ TEST_P(ReadAhead, RandomMixesOfStepsTestsAndPositioningGiveWhatPlainStepsGive) {
 
   // Runs of one operation, some long enough to use up several batches.
   for (int run = 0; run < 400; ++run) {
-    const int op = pick(0, 9);
+    const int op = pick(0, 10);
     const int repeat = op <= 3 ? pick(1, 300) : 1;
     const int key = pick(0, 2);
     const RecPos target = positions[static_cast<std::size_t>(pick(0, static_cast<int>(positions.size()) - 1))];
@@ -116,6 +132,7 @@ TEST_P(ReadAhead, RandomMixesOfStepsTestsAndPositioningGiveWhatPlainStepsGive) {
             o.ok = op == 8 ? t.setBefore(key, probe.rec, target) : t.setAfter(key, probe.rec, target);
             break;
           }
+          case 10: o.ok = t.get(target); break;
         }
         o.code = errorCode();
         o.position = t.file.position();

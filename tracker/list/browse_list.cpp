@@ -459,7 +459,10 @@ bool BrowseList::search() {
   w_.setBarRow(1);
   showRow(1, rowFromBuffer());
   repaintBar();
-  // From just before the record, back over the back-up count.
+  // From just before the record, back over the back-up count. With the
+  // page's reading already on, a database server answers the skip and the
+  // page's records in one search.
+  const PageRead page(file(), rows());
   skipUp(p_.backUp + (forward ? 1 : 0));
   abandonOnServerTrouble();
   if (typedKeyWaiting()) return false;

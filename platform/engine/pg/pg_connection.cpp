@@ -242,14 +242,11 @@ Result Connection::runOnce(const std::string& sql, const Params& params, Doing d
   }
   auto it = prepared_.find(sql);
   if (it == prepared_.end()) {
-    std::string name = "dw" + std::to_string(++nameSerial_);
-    Result prep(exchange([&](PGconn* c) { return PQsendPrepare(c, name.c_str(), sql.c_str(), 0, nullptr); }, doing));
-    ++work_;
-    if (!prep.ok()) {
-      fail(prep.get(), doing);
-      return Result();
-    }
-    it = prepared_.emplace(sql, std::move(name)).first;
+    // New to this session: prepared and run in one round trip.
+    std::vector<Step> steps(1);
+    steps[0] = {sql, &params, doing, Sent::Prepared, {}};
+    if (!runTogether(steps)) return Result();
+    return std::move(steps[0].result);
   }
   const std::string& name = it->second;
   Result r(exchange(

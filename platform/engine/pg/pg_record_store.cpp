@@ -50,23 +50,53 @@ using read_ahead::kMostRows;
 // share one that takes the count.
 constexpr int kFixedSkips = 64;
 
+// Inside a snapshot a walk is one picture anyway, and each batch costs a
+// round trip: batches start at the usual most and go on doubling up to this
+// (and kMostBytes).
+// A batch is sized by the bytes its rows hold so far (the memos are
+// mostly far shorter than their room), twice that for safety, within
+// kMostBytes; and by their room, within eight times that.
+constexpr int kMostSnapshotRows = 64 * 1024;
+constexpr std::size_t kMostSnapshotRoom = 8 * kMostBytes;
+
 // The rows one search read beyond the point and not yet handed out.
 struct Ahead : ReadAheadRun {
   Result rows;
+  // A skip's search (skipBackReadingOn) reads records the filter may not
+  // take: then only these rows are handed out.
+  bool pickedOnly = false;
+  std::vector<int> picked;
   int taken = 0;
+  // Inside a snapshot, a batch shorter than asked reached the end: nothing
+  // can follow it in that picture, so the next fill asks no one.
+  bool ended = false;
+  // The rows by record position, made when a direct read first asks.
+  std::unordered_map<std::int64_t, int> byPosition;
 
-  int left() const { return rows.rows() - taken; }
+  int size() const { return pickedOnly ? static_cast<int>(picked.size()) : rows.rows(); }
+  int row(int i) const { return pickedOnly ? picked[static_cast<std::size_t>(i)] : i; }
+  int left() const { return size() - taken; }
+  // The rows of this run's fills and the bytes of their memos.
+  std::int64_t seenRows = 0;
+  std::int64_t seenMemoBytes = 0;
+
   void start(bool forward, const RowFilter& f, bool withMemo) {
     clearRows();
     startRun(forward, f, withMemo);
+    seenRows = seenMemoBytes = 0;
   }
   void drop() {
     clearRows();
     endRun();
+    seenRows = seenMemoBytes = 0;
   }
   void clearRows() {
     rows = Result();
+    pickedOnly = false;
+    picked.clear();
     taken = 0;
+    ended = false;
+    byPosition.clear();
   }
 };
 
@@ -93,14 +123,15 @@ class Store final : public RecordStore {
     }
     if (!conn_.connect()) return false;
     int counting = -1;
-    int check = checkSchema(conn_, layout_, &counting);
+    int locked = -1;  // the station lock comes with the checks, in their round trip
+    int check = checkSchema(conn_, layout_, &counting, &locked);
     if (check == 2) {
       // No such table: perhaps no such schema, or one we may not use.
       const int schema = schemaProblem(conn_, false);
       if (schema != 0) check = schema > 0 ? -1 : schema;
     }
     if (check == 0) check = prepareCounting(counting);
-    if (check == 0 && !announce()) check = -1;
+    if (check == 0 && locked != 1 && !announce()) check = -1;
     if (check != 0) {
       if (check > 0) setError(check);
       const int code = errorCode();
@@ -185,6 +216,8 @@ class Store final : public RecordStore {
       setError(33);
       return false;
     }
+    if (!(lastFilter_ == f)) lastFilter_ = f;
+    lastWithMemo_ = layout_.memoSize > 0 && !memo.empty();
     if (readAhead_) {
       const bool wantMemo = layout_.memoSize > 0 && !memo.empty();
       if (!ahead_.serves(forward, f, wantMemo)) ahead_.start(forward, f, wantMemo);
@@ -215,7 +248,7 @@ class Store final : public RecordStore {
     // it): the batch hands it out again and goes on, instead of being
     // dropped and read anew from that record on.
     if (open_ && readAhead_ && ahead_.active() && ahead_.taken > 0 && n == (ahead_.forward() ? -1 : 1)) {
-      const int row = --ahead_.taken;
+      const int row = ahead_.row(--ahead_.taken);
       moveGap(ahead_.rows, row, true, !ahead_.forward(), ahead_.rows.integer(row, 0));
       clearError();
       return 1;
@@ -227,6 +260,10 @@ class Store final : public RecordStore {
     }
     const bool forward = n > 0;
     const int want = n == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : std::abs(n);
+    // (Not for a search: its words are checked only by the step's own query.)
+    if (!forward && readAhead_ && want <= kFixedSkips && lastFilter_.words().empty() &&
+        (gap_.where == Point::Before || gap_.where == Point::After))
+      return skipBackReadingOn(want);
     Result r;
     if (!seek(forward, RowFilter{}, Cols::Keys, want, r)) return 0;
     const int moved = r.rows();
@@ -242,6 +279,11 @@ class Store final : public RecordStore {
   bool atEnd(bool forward) override {
     if (!open_ || !gap_.set) return true;
     if (!ready()) return true;
+    // Inside a snapshot a walk's first test reads its first batch (with the
+    // memo, which the steps of a scan mostly want): the steps that follow
+    // hand it out.
+    if (readAhead_ && snapshot_ && !(ahead_.active() && ahead_.forward() == forward))
+      ahead_.start(forward, RowFilter{}, layout_.memoSize > 0);
     if (readAhead_ && ahead_.active() && ahead_.forward() == forward) {
       // Answered from the batch while it lasts; a used-up batch is read
       // anew here, and the next step hands out what it found.
@@ -329,23 +371,33 @@ class Store final : public RecordStore {
     // the file, and must never count a million rows to answer (nor compile
     // itself for that cost). Inside a hold or batch a savepoint ends the
     // settings.
+    // The settings, the count and the end of its transaction go together,
+    // in one round trip.
     const bool inTransaction = held_ || batch_ || snapshot_;
-    if (!conn_.command(std::string(inTransaction ? "SAVEPOINT desk_count" : "BEGIN READ ONLY") +
-                           "; SET LOCAL enable_seqscan = off; SET LOCAL enable_bitmapscan = off; SET LOCAL jit = off",
-                       Doing::Read)) {
-      if (!inTransaction) keepingError([&] { conn_.command("ROLLBACK", Doing::Read); });
+    const std::string leave = inTransaction ? "ROLLBACK TO SAVEPOINT desk_count; RELEASE SAVEPOINT desk_count" : "COMMIT";
+    std::vector<Connection::Step> steps;
+    steps.push_back({inTransaction ? "SAVEPOINT desk_count" : "BEGIN READ ONLY", nullptr, Doing::Read, Sent::Once, {}});
+    steps.push_back({"SELECT set_config('enable_seqscan', 'off', true), set_config('enable_bitmapscan', 'off', true), "
+                     "set_config('jit', 'off', true)",
+                     nullptr, Doing::Read, Sent::Once, {}});
+    steps.push_back({"SELECT (" + countSql(1) + ") - (SELECT count(*) FROM " + table_ + " WHERE (" + names + ") >= (" +
+                         marks + "))",
+                     &p, Doing::Read, Sent::Prepared, {}});
+    if (inTransaction) {
+      steps.push_back({"ROLLBACK TO SAVEPOINT desk_count", nullptr, Doing::Read, Sent::Once, {}});
+      steps.push_back({"RELEASE SAVEPOINT desk_count", nullptr, Doing::Read, Sent::Once, {}});
+    } else {
+      steps.push_back({"COMMIT", nullptr, Doing::Read, Sent::Once, {}});
+    }
+    if (!conn_.runTogether(steps)) {
+      // The steps after a failed one did not run: the transaction or the
+      // savepoint is still to be ended.
+      keepingError([&] {
+        if (!conn_.broken()) conn_.command(inTransaction ? leave : "ROLLBACK", Doing::Read);
+      });
       return failed(-1);
     }
-    Result r = conn_.run("SELECT (" + countSql(1) + ") - (SELECT count(*) FROM " + table_ + " WHERE (" + names +
-                             ") >= (" + marks + "))",
-                         p, Doing::Read);
-    const std::string leave = inTransaction ? "ROLLBACK TO SAVEPOINT desk_count; RELEASE SAVEPOINT desk_count"
-                                            : (r.ok() ? "COMMIT" : "ROLLBACK");
-    if (!r.ok()) {
-      keepingError([&] { conn_.command(leave, Doing::Read); });
-      return failed(-1);
-    }
-    if (!conn_.command(leave, Doing::Read)) return failed(-1);
+    const Result& r = steps[2].result;
     clearError();
     return r.integer(0, 0);
   }
@@ -375,6 +427,7 @@ class Store final : public RecordStore {
       setError(35);
       return false;
     }
+    if (fromBatch(pos, rec, memo)) return true;
     Params p;
     p.integer(pos);
     return readOne("SELECT " + fullColumns_ + " FROM " + table_ + " WHERE pos = $1::int8", p, rec, memo);
@@ -644,6 +697,8 @@ class Store final : public RecordStore {
   bool held_ = false;
   bool batch_ = false;
   bool snapshot_ = false;  // a REPEATABLE READ READ ONLY transaction kept across reads
+  RowFilter lastFilter_;   // the filter of the last step
+  bool lastWithMemo_ = false;  // and whether it asked for the memo
   RecPos current_ = 0;
   Gap gap_;
 
@@ -791,22 +846,7 @@ class Store final : public RecordStore {
     // The parameters: filter values, then the point's key values and
     // position, then the batch size.
     Params p;
-    for (const auto& c : f.conditions()) {
-      const FieldDesc& fd = field(c.field);
-      if (fd.kind == FieldKind::Real) {
-        p.real(c.number);
-      } else {
-        std::string padded = c.text.substr(0, static_cast<std::size_t>(fd.width));
-        padded.resize(static_cast<std::size_t>(fd.width), ' ');
-        p.bytes(padded);
-      }
-    }
-    const PgSearch search = pgSearch(layout_, f.words(), 0);
-    for (const std::string& v : search.values) p.bytes(v);
-    if (op) {
-      for (const KeyValue& v : gap_.values) bindValue(p, v);
-      p.integer(gap_.pos);
-    }
+    bindPoint(p, f);
     if (!fixedLimit) p.integer(limit);
 
     // The statement's text depends only on its shape, made once per shape:
@@ -826,6 +866,27 @@ class Store final : public RecordStore {
     out = conn_.run(sql, p, held_ ? Doing::Hold : Doing::Read);
     if (!out.ok()) return failed(false);
     return true;
+  }
+
+  // The filter's values, then the point's key values and position (when
+  // the point is by a record).
+  void bindPoint(Params& p, const RowFilter& f) const {
+    for (const auto& c : f.conditions()) {
+      const FieldDesc& fd = field(c.field);
+      if (fd.kind == FieldKind::Real) {
+        p.real(c.number);
+      } else {
+        std::string padded = c.text.substr(0, static_cast<std::size_t>(fd.width));
+        padded.resize(static_cast<std::size_t>(fd.width), ' ');
+        p.bytes(padded);
+      }
+    }
+    const PgSearch search = pgSearch(layout_, f.words(), 0);
+    for (const std::string& v : search.values) p.bytes(v);
+    if (gap_.where == Point::Before || gap_.where == Point::After) {
+      for (const KeyValue& v : gap_.values) bindValue(p, v);
+      p.integer(gap_.pos);
+    }
   }
 
   // A limit of 0: the statement's last parameter.
@@ -942,22 +1003,147 @@ class Store final : public RecordStore {
   // Reads the batch that follows the point, in the batch's direction and
   // with its filter, by one statement. False with the error set.
   bool fillBatch() {
-    int ask = ahead_.nextFill();
-    if (ahead_.withMemo()) {
-      const std::size_t perRow = static_cast<std::size_t>(layout_.recordSize + layout_.memoSize);
-      ask = std::max(1, std::min(ask, static_cast<int>(kMostBytes / perRow)));
+    if (snapshot_ && ahead_.ended) {
+      ahead_.clearRows();
+      ahead_.ended = true;
+      return true;
     }
-    ahead_.taken = 0;
-    if (!seek(ahead_.forward(), ahead_.filter(), ahead_.withMemo() ? Cols::RecordAndMemo : Cols::Record, ask, ahead_.rows)) {
+    const std::size_t room = static_cast<std::size_t>(std::max(1, layout_.recordSize + (ahead_.withMemo() ? layout_.memoSize : 0)));
+    std::size_t most = kMostBytes / room;
+    int ask = 0;
+    if (snapshot_) {
+      ask = ahead_.nextFill(kMostRows, kMostSnapshotRows);
+      if (ahead_.withMemo() && ahead_.seenRows > 0) {
+        const std::size_t held = static_cast<std::size_t>(layout_.recordSize) +
+                                 2 * static_cast<std::size_t>(ahead_.seenMemoBytes / ahead_.seenRows);
+        most = std::min(kMostBytes / std::min(held, room), kMostSnapshotRoom / room);
+      }
+    } else {
+      ask = ahead_.nextFill();
+    }
+    ask = std::max(1, static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(ask), most)));
+    ahead_.clearRows();
+    const Cols cols = ahead_.withMemo() ? Cols::RecordAndMemo : Cols::Record;
+    if (!seek(ahead_.forward(), ahead_.filter(), cols, ask, ahead_.rows)) {
       ahead_.drop();
       return false;
     }
+    const int got = ahead_.rows.rows();
+    ahead_.ended = snapshot_ && got < ask;
+    ahead_.seenRows += got;
+    if (cols == Cols::RecordAndMemo) {
+      const int memoCol = static_cast<int>(layout_.fields.size()) + 1;
+      for (int i = 0; i < got; ++i) ahead_.seenMemoBytes += static_cast<std::int64_t>(ahead_.rows.bytes(i, memoCol).size());
+    }
+    return true;
+  }
+
+  // A short skip back with read-ahead on, by one search: the records it
+  // passes, whole, and the batch that follows the point it started from,
+  // with the filter of the last step (a list backing up over a few records
+  // to fill its page around the one it found). The steps forward after it
+  // hand out the records passed that meet the filter, then that batch; a
+  // step of another kind searches afresh as after any skip.
+  int skipBackReadingOn(int want) {
+    const RowFilter filter = lastFilter_;
+    const bool withMemo = lastWithMemo_;
+    ahead_.start(true, filter, withMemo);
+    int ask = ahead_.nextFill();
+    if (snapshot_) {
+      // A scan's skip: its batch as large as a scan's first.
+      const std::size_t room = static_cast<std::size_t>(std::max(1, layout_.recordSize + (withMemo ? layout_.memoSize : 0)));
+      ask = std::max(1, static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(ask, kMostRows)), kMostBytes / room)));
+    }
+    const bool fixedLimit = ask <= kMostRows;
+    Params p;
+    bindPoint(p, filter);
+    if (!fixedLimit) p.integer(ask);
+    std::string shape = "S";
+    shape += static_cast<char>('0' + static_cast<int>(gap_.where));
+    shape += std::to_string(want) + "/" + (fixedLimit ? std::to_string(ask) : "n") + "/" + std::to_string(gap_.key);
+    shape += withMemo ? "m" : "";
+    for (const auto& c : filter.conditions()) shape += "," + std::to_string(c.field);
+    auto cached = seekSql_.find(shape);
+    if (cached == seekSql_.end())
+      cached = seekSql_.emplace(shape, skipBackSql(filter, withMemo, want, fixedLimit ? ask : 0)).first;
+    Result r = conn_.run(cached->second, p, Doing::Read);
+    if (!r.ok()) {
+      ahead_.drop();
+      return failed(0);
+    }
+    // Columns: the record's (and the memo), then "passed over", then "meets
+    // the filter".
+    const int passedCol = static_cast<int>(layout_.fields.size()) + 1 + (withMemo ? 1 : 0);
+    int moved = 0;
+    while (moved < r.rows() && flag(r, moved, passedCol)) ++moved;
+    if (!filter.empty()) {
+      ahead_.pickedOnly = true;
+      for (int i = 0; i < r.rows(); ++i)
+        if (i >= moved || flag(r, i, passedCol + 1)) ahead_.picked.push_back(i);
+    }
+    if (moved > 0) {
+      std::int64_t pos = 0;
+      if (!rowPosition(r, 0, pos)) {
+        ahead_.drop();
+        return 0;
+      }
+      moveGap(r, 0, true, false, pos);
+    }
+    ahead_.rows = std::move(r);
+    clearError();
+    return moved;
+  }
+
+  static bool flag(const Result& r, int row, int col) {
+    const std::string_view v = r.bytes(row, col);
+    return !v.empty() && v[0] != 0;
+  }
+
+  // The skip's statement: the records before the point, nearest first, and
+  // those after it that meet the filter, all in key order.
+  std::string skipBackSql(const RowFilter& f, bool withMemo, int want, int limit) const {
+    const bool after = gap_.where == Point::After;
+    const std::string& cols = withMemo ? fullColumns_ : recordColumns_;
+    std::string names, marks, meets;
+    int n = 0;
+    for (const auto& c : f.conditions()) {
+      const FieldDesc& fd = field(c.field);
+      meets += (meets.empty() ? "" : " AND ") + quoted(fd.name) + " = $" + std::to_string(++n) + sqlType(fd);
+    }
+    for (int i : keyFields(gap_.key)) {
+      names += quoted(field(i).name) + ", ";
+      marks += "$" + std::to_string(++n) + sqlType(field(i)) + ", ";
+    }
+    const std::string point = "(" + marks + "$" + std::to_string(++n) + "::int8)";
+    const std::string rowValue = "(" + names + "pos)";
+    const std::string lim = limit > 0 ? std::to_string(limit) : "$" + std::to_string(++n) + "::int8";
+    return "SELECT " + cols + ", passed, meets FROM ((SELECT " + cols + ", true AS passed, " +
+           (meets.empty() ? std::string("true") : "(" + meets + ")") + " AS meets FROM " + table_ + " WHERE " + rowValue +
+           (after ? " <= " : " < ") + point + " ORDER BY " + orderBy(gap_.key, true) + " LIMIT " + std::to_string(want) +
+           ") UNION ALL (SELECT " + cols + ", false, true FROM " + table_ + " WHERE " +
+           (meets.empty() ? "" : meets + " AND ") + rowValue + (after ? " > " : " >= ") + point + " ORDER BY " +
+           orderBy(gap_.key, false) + " LIMIT " + lim + ")) s ORDER BY " + orderBy(gap_.key, false);
+  }
+
+  // Inside a snapshot the batch holds a record as the server would give it
+  // (the picture does not change, and this handle writes nothing): a direct
+  // read of one of its records is answered from it.
+  bool fromBatch(RecPos pos, Image rec, Memo memo) {
+    const bool wantMemo = layout_.memoSize > 0 && !memo.empty();
+    if (!snapshot_ || !ahead_.active() || ahead_.rows.rows() == 0 || (wantMemo && !ahead_.withMemo())) return false;
+    if (ahead_.byPosition.empty())
+      for (int i = 0; i < ahead_.rows.rows(); ++i) ahead_.byPosition.emplace(ahead_.rows.integer(i, 0), i);
+    const auto at = ahead_.byPosition.find(pos);
+    if (at == ahead_.byPosition.end()) return false;
+    readRow(ahead_.rows, at->second, rec, memo);
+    current_ = pos;
+    clearError();
     return true;
   }
 
   // The batch's next record into the caller's buffers; the point moves past it.
   bool handOut(Image rec, Memo memo) {
-    const int row = ahead_.taken++;
+    const int row = ahead_.row(ahead_.taken++);
     std::int64_t pos = 0;
     if (!rowPosition(ahead_.rows, row, pos)) return false;
     readRow(ahead_.rows, row, rec, memo);

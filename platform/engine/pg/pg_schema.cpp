@@ -112,7 +112,7 @@ int schemaProblem(Connection& c, bool creating) {
   return 3;
 }
 
-int checkSchema(Connection& c, const FileLayout& l, int* counting) {
+int checkSchema(Connection& c, const FileLayout& l, int* counting, int* stationLock) {
   // Catalogue queries answer in text; the names go as text parameters. All
   // of them go at once, in one round trip; the one that fails when the
   // identity table is missing or not ours goes last, so that the others
@@ -134,27 +134,34 @@ int checkSchema(Connection& c, const FileLayout& l, int* counting) {
           "FROM pg_index i JOIN pg_class ic ON ic.oid = i.indexrelid WHERE i.indrelid = to_regclass($1::text)",
           &table, Doing::Open, Sent::Once, {}};
   if (counting) q.push_back({countingQuestionSql(), &table, Doing::Open, Sent::Once, {}});
+  const std::size_t lockStep = q.size();
+  if (stationLock) q.push_back({kStationLockSql, nullptr, Doing::Open, Sent::Once, {}});
   q.push_back({std::string("SELECT format::text FROM ") + kIdentityTable + " WHERE file::text = $1::text", &label,
                Doing::Open, Sent::Once, {}});
-  // Inside a caller's transaction (a move, a creation) the last query's
-  // failure would abort it: the checks run under a savepoint given up after.
-  const bool inTransaction = c.connected() && PQtransactionStatus(c.native()) == PQTRANS_INTRANS;
-  if (inTransaction && !c.command("SAVEPOINT deskwatch_check", Doing::Open)) return -1;
+  // Inside a transaction of the caller's (a mover's), the identity query
+  // failing must not end it: the checks go within a savepoint.
+  const bool inBlock = c.native() && PQtransactionStatus(c.native()) == PQTRANS_INTRANS;
+  if (inBlock) {
+    q.insert(q.begin(), Connection::Step{"SAVEPOINT desk_check", nullptr, Doing::Open, Sent::Once, {}});
+    q.push_back({"RELEASE SAVEPOINT desk_check", nullptr, Doing::Open, Sent::Once, {}});
+  }
   c.runTogether(q);
   const int failure = errorCode();
-  if (inTransaction) {
-    const std::string failureText = errorText();
-    if (!c.command("ROLLBACK TO SAVEPOINT deskwatch_check; RELEASE SAVEPOINT deskwatch_check", Doing::Open)) return -1;
-    if (failure != 0) {
-      setError(failure, failureText);
-    } else {
-      clearError();
+  if (inBlock) {
+    const bool released = q.back().result.ok();
+    q.erase(q.begin());
+    q.pop_back();
+    if (!released && !c.broken()) {
+      const std::string why = errorText();
+      c.command("ROLLBACK TO SAVEPOINT desk_check; RELEASE SAVEPOINT desk_check", Doing::Open);
+      setError(failure, why);
     }
   }
   // A failure before the last query (the connection, the server): as it is.
   for (std::size_t i = 0; i + 1 < q.size(); ++i)
     if (!q[i].result.ok()) return -1;
   if (counting) *counting = countingState(q[4].result, l);
+  if (stationLock) *stationLock = q[lockStep].result.text(0, 0) == "t" ? 1 : 0;
 
   const Result& kind = q[0].result;
   if (kind.rows() == 0) return 2;
