@@ -858,7 +858,7 @@ class Store final : public RecordStore {
     shape += (fixedLimit ? std::to_string(limit) : "n") + "/";
     shape += std::to_string(gap_.key);
     for (const auto& c : f.conditions()) shape += "," + std::to_string(c.field);
-    shape += search.shape;
+    shape += pgSearch(layout_, f.words(), 0).shape;
     auto cached = seekSql_.find(shape);
     if (cached == seekSql_.end())
       cached = seekSql_.emplace(shape, seekSql(forward, op, f, what, fixedLimit ? limit : 0)).first;
