@@ -216,15 +216,20 @@ Result Connection::run(const std::string& sql, const Params& params, Doing doing
   return runOnce(sql, params, doing, sent);
 }
 
-Result Connection::runOnce(const std::string& sql, const Params& params, Doing doing, Sent sent) {
-  if (!conn_ || lost_) {
-    if (lost_) {
-      dw::setError(14, errtext::ConnectionLost);
-    } else {
-      setError(37);
-    }
-    return Result();
+// A statement can be sent: connected, and the connection not known lost
+// (14); otherwise the error is set.
+bool Connection::usable() {
+  if (conn_ && !lost_) return true;
+  if (lost_) {
+    dw::setError(14, errtext::ConnectionLost);
+  } else {
+    setError(37);
   }
+  return false;
+}
+
+Result Connection::runOnce(const std::string& sql, const Params& params, Doing doing, Sent sent) {
+  if (!usable()) return Result();
   const std::vector<const char*> values = params.values();
   if (sent == Sent::Once) {
     Result r(exchange(
@@ -273,14 +278,7 @@ bool Connection::rollbackKeepingError() {
 }
 
 bool Connection::command(const std::string& sql, Doing doing) {
-  if (!conn_ || lost_) {
-    if (lost_) {
-      dw::setError(14, errtext::ConnectionLost);
-    } else {
-      setError(37);
-    }
-    return false;
-  }
+  if (!usable()) return false;
   Result r(exchange([&](PGconn* c) { return PQsendQuery(c, sql.c_str()); }, doing, true));
   ++work_;
   if (!r.ok()) {

@@ -141,6 +141,7 @@ class Connection {
   PGconn* native() { return conn_; }
 
  private:
+  bool usable();
   static std::int64_t waitLimitMs();
   Result runOnce(const std::string& sql, const Params& params, Doing doing, Sent sent);
   // Sends a statement with `send` and waits for its whole answer, bounded

@@ -9,14 +9,7 @@
 namespace dw::engine::pg {
 
 bool Connection::runTogether(std::vector<Step>& steps) {
-  if (!conn_ || lost_) {
-    if (lost_) {
-      dw::setError(14, errtext::ConnectionLost);
-    } else {
-      setError(37);
-    }
-    return false;
-  }
+  if (!usable()) return false;
   gaveUp_ = closedByServer_ = false;
   if (!PQenterPipelineMode(conn_)) {
     fail(nullptr, steps.empty() ? Doing::Write : steps.front().doing);

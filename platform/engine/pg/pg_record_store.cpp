@@ -457,17 +457,10 @@ class Store final : public RecordStore {
     for (const auto& c : f.conditions()) {
       const FieldDesc& fd = field(c.field);
       where += (where.empty() ? " WHERE " : " AND ") + quoted(fd.name) + " = $" + std::to_string(++n) + sqlType(fd);
-      if (fd.kind == FieldKind::Real) {
-        p.real(c.number);
-      } else {
-        std::string padded = c.text.substr(0, static_cast<std::size_t>(fd.width));
-        padded.resize(static_cast<std::size_t>(fd.width), ' ');
-        p.bytes(padded);
-      }
     }
     const PgSearch search = pgSearch(layout_, f.words(), n + 1);
     if (!search.condition.empty()) where += (where.empty() ? " WHERE " : " AND ") + search.condition;
-    for (const std::string& v : search.values) p.bytes(v);
+    bindFilter(p, f, search);
     p.integer(upTo);
     Result r = conn_.run("SELECT count(*) FROM (SELECT 1 FROM " + table_ + where + " LIMIT $" +
                              std::to_string(p.count()) + "::int8) AS matching",
@@ -868,9 +861,9 @@ class Store final : public RecordStore {
     return true;
   }
 
-  // The filter's values, then the point's key values and position (when
-  // the point is by a record).
-  void bindPoint(Params& p, const RowFilter& f) const {
+  // The filter's values: its fields' (STRING fields blank-filled to their
+  // width), then its search words'.
+  void bindFilter(Params& p, const RowFilter& f, const PgSearch& search) const {
     for (const auto& c : f.conditions()) {
       const FieldDesc& fd = field(c.field);
       if (fd.kind == FieldKind::Real) {
@@ -881,8 +874,13 @@ class Store final : public RecordStore {
         p.bytes(padded);
       }
     }
-    const PgSearch search = pgSearch(layout_, f.words(), 0);
     for (const std::string& v : search.values) p.bytes(v);
+  }
+
+  // The filter's values, then the point's key values and position (when
+  // the point is by a record).
+  void bindPoint(Params& p, const RowFilter& f) const {
+    bindFilter(p, f, pgSearch(layout_, f.words(), 0));
     if (gap_.where == Point::Before || gap_.where == Point::After) {
       for (const KeyValue& v : gap_.values) bindValue(p, v);
       p.integer(gap_.pos);
