@@ -177,15 +177,21 @@ TEST_F(WholeOrNothing, AConnectionLostDuringTheLoadLeavesTheOldSite) {
   const Site old = fillDirectory(oldSource, 20, 3);
   ASSERT_EQ(move({"--into-database", conninfo(), oldSource.str()}).exitCode, 0);
   fillDirectory(source, 2500, 11);
+  // The loading session goes by a name of its own, so that ending it leaves
+  // the moves of tests running beside this one alone.
+  const std::string name = "deskmove-cut-" + std::to_string(::getpid());
   std::string cut;
   setIoFaultHook([&](const std::string&, IoOp) {
     // The server ends the loading session, as a network failure would.
     if (cut.empty())
       cut = serverText(conninfo(), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE query LIKE 'COPY%' "
-                                   "AND pid <> pg_backend_pid()");
+                                   "AND application_name = '" + name + "'");
     return 0;
   });
-  const move::MoveReport r = moveNow(true, source);
+  std::vector<std::unique_ptr<RecordFile>> sources;
+  for (const FileLayout* l : allLayouts()) sources.push_back(onDisk(*l, source));
+  const auto destination = move::makeDatabaseDestination(conninfo() + " application_name=" + name);
+  const move::MoveReport r = move::moveSite(sources, *destination, true);
   setIoFaultHook({});
   EXPECT_EQ(cut, "t\t\n");
   EXPECT_FALSE(r.ok);
