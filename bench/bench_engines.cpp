@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "bench/bench_data.h"
+#include "bench/bench_server.h"
 #include "bench/list_keys.h"
 #include "bench/worker_processes.h"
 #include "platform/clock.h"
@@ -51,8 +52,6 @@
 #include "records/keys.h"
 #include "reports/cli/command_line_report.h"
 #include "tests/support/server_sql.h"
-#include "tools/deskmove/data_move.h"
-#include "tools/deskmove/database_destination.h"
 
 namespace dw::bench {
 namespace {
@@ -64,18 +63,6 @@ using test::serverSql;
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // ---- the server
-
-void fail(const char* what) {
-  std::fprintf(stderr, "%s failed: %d %s\n", what, errorCode(), errorText().c_str());
-  std::exit(1);
-}
-
-std::string firstLine(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
 
 std::string clusterDir() { return benchRoot() + "/pgcluster"; }
 std::string dataDir() { return firstLine(clusterDir() + "/cluster") + "/data"; }
@@ -152,15 +139,7 @@ std::string loaded(const std::string& server, const std::string& dir) {
   }
   std::fprintf(stderr, "loading %s into schema %s with deskmove's copy ...\n", dir.c_str(), schema.c_str());
   const auto t0 = Clock::now();
-  std::vector<std::unique_ptr<RecordFile>> files;
-  for (const engine::FileLayout* l : layouts())
-    files.push_back(std::make_unique<RecordFile>(engine::makeFileStore(*l, dir + "/" + l->fileName)));
-  const auto destination = move::makeDatabaseDestination(conninfo);
-  const move::MoveReport r = move::moveSite(files, *destination, true);
-  if (!r.ok) {
-    std::fprintf(stderr, "loading failed: %s\n", r.problem.c_str());
-    std::exit(1);
-  }
+  moveIntoDatabase(dir, conninfo);
   std::fprintf(stderr, "loaded in %.1f s\n", seconds(Clock::now() - t0));
   // Fresh statistics, as the server's autovacuum would have them soon after.
   for (const engine::FileLayout* l : layouts()) serverSql(conninfo, "VACUUM ANALYZE " + l->table);

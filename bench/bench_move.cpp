@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_data.h"
+#include "bench/bench_server.h"
 #include "records/file_layouts.h"
 #include "tests/support/server_sql.h"
 
@@ -27,13 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using test::serverSql;
-
-std::string firstLine(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
 
 // Runs a shell command; its wall time in seconds (exits on failure).
 double timed(const std::string& command) {
@@ -58,17 +52,6 @@ std::string quotedArg(const std::string& s) {
   return out + "'";
 }
 
-struct Cluster {
-  std::string dir = benchRoot() + "/pgcluster-move";
-  std::string conninfo;
-  Cluster() {
-    if (std::system(("bash " DESK_SOURCE_DIR "/tests/support/pg_cluster.sh start " + dir + " >/dev/null").c_str()) != 0)
-      std::exit(1);
-    conninfo = firstLine(dir + "/conninfo");
-  }
-  ~Cluster() { std::system(("bash " DESK_SOURCE_DIR "/tests/support/pg_cluster.sh stop " + dir + " >/dev/null").c_str()); }
-};
-
 }  // namespace
 }  // namespace dw::bench
 
@@ -78,7 +61,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const long n = envLong("DESK_BENCH_N", 220000);
   const std::string data = ensureData(n, 10);
-  Cluster cluster;
+  const ThrowawayCluster cluster(benchRoot() + "/pgcluster-move");
   const std::string ours = cluster.conninfo + " options='-c search_path=move_ours'";
   const std::string theirs = cluster.conninfo + " options='-c search_path=move_theirs'";
   sql(cluster.conninfo, "CREATE SCHEMA move_ours; CREATE SCHEMA move_theirs");

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/bench_data.h"
+#include "bench/bench_server.h"
 #include "bench/list_keys.h"
 #include "platform/engine/engine_choice.h"
 #include "platform/engine/record_store.h"
@@ -35,8 +36,6 @@
 #include "reports/export/csv_export.h"
 #include "tests/support/link_proxy.h"
 #include "tests/support/server_sql.h"
-#include "tools/deskmove/data_move.h"
-#include "tools/deskmove/database_destination.h"
 
 namespace dw::bench {
 namespace {
@@ -44,37 +43,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using engine::RecordFile;
 
-void fail(const char* what) {
-  std::fprintf(stderr, "%s failed: %d %s\n", what, errorCode(), errorText().c_str());
-  std::exit(1);
-}
-
-std::string firstLine(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-std::string clusterDir() { return benchRoot() + "/netcluster"; }
-
-bool clusterScript(const char* action) {
-  const std::string cmd = std::string("bash " DESK_SOURCE_DIR "/tests/support/pg_cluster.sh ") + action + " " +
-                          clusterDir() + " >/dev/null";
-  return std::system(cmd.c_str()) == 0;
-}
-
 // The data set's files copied into the cluster's schema "net".
 void load(const std::string& dir, const std::string& conninfo) {
-  std::vector<std::unique_ptr<RecordFile>> files;
-  for (const engine::FileLayout* l : {&trcodeLayout(), &trackLayout(), &clientsLayout()})
-    files.push_back(std::make_unique<RecordFile>(engine::makeFileStore(*l, dir + "/" + l->fileName)));
-  const auto destination = move::makeDatabaseDestination(conninfo);
-  const move::MoveReport r = move::moveSite(files, *destination, true);
-  if (!r.ok) {
-    std::fprintf(stderr, "loading failed: %s\n", r.problem.c_str());
-    std::exit(1);
-  }
+  moveIntoDatabase(dir, conninfo);
   for (const char* t : {"track", "clients", "trcode"}) test::serverSql(conninfo, std::string("VACUUM ANALYZE ") + t);
 }
 
@@ -169,8 +140,8 @@ struct Row {
 int run(int runs) {
   const long n = envLong("DESK_BENCH_N", 20000);
   const std::string dir = ensureData(n, 33, Dating::UpToToday);
-  if (!clusterScript("start")) fail("starting the cluster");
-  const std::string tcp = firstLine(clusterDir() + "/conninfo_tcp");
+  const ThrowawayCluster cluster(benchRoot() + "/netcluster");
+  const std::string tcp = cluster.conninfoTcp;
   const int port = std::atoi(tcp.c_str() + tcp.find("port=") + 5);
   test::serverSql(tcp, "CREATE SCHEMA net");
   const std::string direct = tcp + " options='-c search_path=net'";
@@ -240,7 +211,6 @@ int run(int runs) {
   std::printf("\n(trips: round trips counted at the proxy with no delay; a delay of d ms each way adds about 2d ms "
               "per trip)\n");
   if (::chdir("/") != 0) fail("chdir");
-  clusterScript("stop");
   return allHold ? 0 : 1;
 }
 
