@@ -18,6 +18,7 @@
 #include "platform/engine/settings.h"
 #include "platform/io_fault.h"
 #include "records/track_record.h"
+#include "tests/engine/open_track.h"
 #include "tests/deskmove/site_fixture.h"
 #include "tools/deskmove/data_move.h"
 #include "tools/deskmove/database_destination.h"
@@ -27,12 +28,6 @@ namespace dw::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-int exitCode(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // What the move left, as the programs find it (opening undoes a cut-off
 // move first).

@@ -20,6 +20,7 @@
 #include "platform/engine/settings.h"
 #include "platform/error.h"
 #include "records/file_layouts.h"
+#include "tests/engine/open_track.h"
 #include "tests/deskmove/run_program.h"
 #include "tests/engine/engine_choice.h"
 #include "tests/engine/scratch_dir.h"
@@ -28,28 +29,16 @@
 namespace dw {
 namespace {
 
+using test::exitCode;
+
 using engine::RecPos;
 using test::assignment;
 using test::TrackIo;
 using namespace std::chrono_literals;
 
-int exitCode(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-class OnePicture : public test::EngineTest {
+class OnePicture : public test::NewTrackTest {
  protected:
-  void SetUp() override {
-    if (!engineReady()) return;
-    TrackIo t(path);
-    ASSERT_TRUE(t.file.create()) << errorText();
-  }
-  void TearDown() override { engine::setWaitLimit(15s); }
 
-  test::ScratchDir dir;
-  std::string path = dir.file("TRACK.DAT");
 };
 
 // Records dated 70000 + i with DOC 1000 + i, added in that order.

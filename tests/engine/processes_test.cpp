@@ -13,12 +13,15 @@
 
 #include "platform/engine/settings.h"
 #include "platform/error.h"
+#include "tests/engine/open_track.h"
 #include "tests/engine/engine_choice.h"
 #include "tests/engine/scratch_dir.h"
 #include "tests/engine/track_io.h"
 
 namespace dw {
 namespace {
+
+using test::exitCode;
 
 using engine::RecPos;
 using test::assignment;
@@ -49,19 +52,8 @@ struct Pipe {
   }
 };
 
-int exitCode(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-class Processes : public test::EngineTest {
+class Processes : public test::NewTrackTest {
  protected:
-  void SetUp() override {
-    if (!engineReady()) return;
-    TrackIo t(path);
-    ASSERT_TRUE(t.file.create());
-  }
   // A record to hold, written before the processes start.
   RecPos addOne(double doc) {
     TrackIo t(path);
@@ -73,8 +65,6 @@ class Processes : public test::EngineTest {
     engine::setWaitLimit(15s);
     engine::setWaitNotice({});
   }
-  test::ScratchDir dir;
-  std::string path = dir.file("TRACK.DAT");
 };
 
 TEST_P(Processes, AHoldMakesOthersWaitAndTheyGoOnWhenItEnds) {

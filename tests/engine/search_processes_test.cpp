@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "tests/engine/open_track.h"
 #include "tests/engine/engine_choice.h"
 #include "tests/engine/scratch_dir.h"
 #include "tests/engine/track_io.h"
@@ -16,14 +17,10 @@
 namespace dw {
 namespace {
 
+using test::exitCode;
+
 using test::assignment;
 using test::TrackIo;
-
-int exitCode(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 TrackRecord about(double doc, const std::string& word) {
   TrackRecord r = assignment(70000 + doc, doc);
@@ -31,13 +28,8 @@ TrackRecord about(double doc, const std::string& word) {
   return r;
 }
 
-class SearchProcesses : public test::EngineTest {
+class SearchProcesses : public test::NewTrackTest {
  protected:
-  void SetUp() override {
-    if (!engineReady()) return;
-    TrackIo t(path);
-    ASSERT_TRUE(t.file.create());
-  }
   std::int64_t matches(TrackIo& t, const char* words) { return t.file.count(engine::RowFilter().containing(words)); }
   // The files engine's own check that the index holds exactly the records.
   void expectIndexIntact() {
@@ -52,8 +44,6 @@ class SearchProcesses : public test::EngineTest {
     sqlite3_free(msg);
     sqlite3_close(db);
   }
-  test::ScratchDir dir;
-  std::string path = dir.file("TRACK.DAT");
 };
 
 TEST_P(SearchProcesses, TwoWritersAtOnceKeepTheIndexExact) {

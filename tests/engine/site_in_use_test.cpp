@@ -14,6 +14,7 @@
 #include "platform/engine/pg/pg_schema.h"
 #include "platform/engine/settings.h"
 #include "platform/error.h"
+#include "tests/engine/open_track.h"
 #include "tests/engine/engine_choice.h"
 #include "tests/engine/scratch_dir.h"
 #include "tests/engine/track_io.h"
@@ -51,16 +52,8 @@ class MoverHold {
   bool held_ = false;
 };
 
-class SiteInUse : public test::EngineTest {
+class SiteInUse : public test::NewTrackTest {
  protected:
-  void SetUp() override {
-    if (!engineReady()) return;
-    TrackIo t(path);
-    ASSERT_TRUE(t.file.create()) << errorText();
-  }
-  void TearDown() override { engine::setWaitLimit(15s); }
-  test::ScratchDir dir;
-  std::string path = dir.file("TRACK.DAT");
 };
 
 TEST_P(SiteInUse, AStationStartingDuringAMoveWaitsThenIsRefused) {
