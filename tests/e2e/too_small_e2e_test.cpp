@@ -23,8 +23,6 @@ using std::chrono::seconds;
 using test::kWelcome;
 constexpr const char* kCtrlC = "\x03";
 
-bool onScreen(const test::PtyScreen& term, std::string_view text) { return term.screenText().find(text) != std::string::npos; }
-
 // Shrinks the terminal and waits for the request to enlarge it.
 void shrink(test::PtyScreen& term) {
   term.resize(20, 60);

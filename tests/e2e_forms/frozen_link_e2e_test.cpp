@@ -25,14 +25,10 @@
 namespace dw {
 namespace {
 
+using test::onScreen;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool onScreen(const test::PtyScreen& term, std::string_view text) {
-  for (int r = 1; r <= 25; ++r)
-    if (term.rowText(r).find(text) != std::string::npos) return true;
-  return false;
-}
 
 TEST(FrozenLinkE2e, AListKeyAndASaveWaitingForASilentServerAreGivenUpWithEsc) {
   test::EngineChoice choice(test::Engine::Database);

@@ -23,31 +23,12 @@
 namespace dw {
 namespace {
 
+using test::onScreen;
+using test::openTheList;
+using test::quit;
+using test::addFirstAssignment;
+
 namespace fs = std::filesystem;
-
-bool onScreen(const test::PtyScreen& term, std::string_view text) {
-  for (int r = 1; r <= 25; ++r)
-    if (term.rowText(r).find(text) != std::string::npos) return true;
-  return false;
-}
-
-void openTheList(test::PtyScreen& term) {
-  ASSERT_TRUE(test::reachMainMenu(term));
-  term.sendKey(key::Enter);  // Manage Assignments
-  ASSERT_TRUE(term.waitForText("Show Open Problems")) << term.screenText();
-  term.sendKey(key::Enter);
-}
-
-void quit(test::PtyScreen& term) {
-  term.sendKey(key::F2);
-  ASSERT_TRUE(term.waitFor([&] { return !onScreen(term, "Show Assignments By Date"); })) << term.screenText();
-  term.sendKeys({key::Down, key::Down, key::Enter});  // Return to Main Menu
-  ASSERT_TRUE(term.waitForText("Assignment Tracker")) << term.screenText();
-  term.sendKeys({key::Down, key::Down, key::Down, key::Down, key::Enter});  // Quit to DOS
-  ASSERT_TRUE(term.waitForText(test::kWelcome)) << term.screenText();
-  term.sendKey(key::Esc);
-  EXPECT_EQ(term.waitExit(), 0);
-}
 
 // Another station's hold on every assignment, kept by a session of its own
 // until the server ends it.
@@ -79,17 +60,7 @@ TEST(ServerRestartE2e, StationsInAListInAFormAndSavingGoOnAcrossRestarts) {
   test::PtyScreen a;
   ASSERT_TRUE(a.start(DESKMAIN_PATH, {}, dir.str()));
   openTheList(a);
-  ASSERT_TRUE(a.waitForText("Record will be Added")) << a.screenText();
-  a.sendText("070394");
-  a.sendKeys({key::Enter, '3', key::Enter, key::Enter});
-  a.sendText("15");
-  a.sendKey(key::Enter);
-  a.sendText("SMITH");
-  a.sendKeys({key::Enter, key::Enter});
-  a.sendText("Printer jams");
-  a.sendKeys({key::Enter, key::Enter, key::Enter, 'n', key::F10});
-  ASSERT_TRUE(a.waitFor([&] { return !onScreen(a, "Record will be Added") && onScreen(a, " 7/03/94"); }))
-      << a.screenText();
+  addFirstAssignment(a);
 
   // Station b opens it and types a change it has not saved.
   test::PtyScreen b;

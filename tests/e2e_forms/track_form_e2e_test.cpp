@@ -23,43 +23,22 @@
 namespace dw {
 namespace {
 
+using test::onScreen;
+using test::openTheList;
+using test::quit;
+using test::addFirstAssignment;
+
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
 
 using test::kWelcome;
 
-bool onScreen(const test::PtyScreen& term, std::string_view text) {
-  for (int r = 1; r <= 25; ++r)
-    if (term.rowText(r).find(text) != std::string::npos) return true;
-  return false;
-}
-
 // The row of the screen holding `text` (0: none).
 int rowOf(const test::PtyScreen& term, std::string_view text) {
   for (int r = 1; r <= 25; ++r)
     if (term.rowText(r).find(text) != std::string::npos) return r;
   return 0;
-}
-
-// From the start of the program to the list of open problems.
-void openTheList(test::PtyScreen& term) {
-  ASSERT_TRUE(test::reachMainMenu(term));
-  term.sendKey(key::Enter);  // Manage Assignments
-  ASSERT_TRUE(term.waitForText("Show Open Problems")) << term.screenText();
-  term.sendKey(key::Enter);
-}
-
-// From the list back to the welcome screen and out.
-void quit(test::PtyScreen& term) {
-  term.sendKey(key::F2);
-  ASSERT_TRUE(term.waitFor([&] { return !onScreen(term, "Show Assignments By Date"); })) << term.screenText();
-  term.sendKeys({key::Down, key::Down, key::Enter});  // Return to Main Menu
-  ASSERT_TRUE(term.waitForText("Assignment Tracker")) << term.screenText();
-  term.sendKeys({key::Down, key::Down, key::Down, key::Down, key::Enter});  // Quit to DOS
-  ASSERT_TRUE(term.waitForText(kWelcome)) << term.screenText();
-  term.sendKey(key::Esc);
-  EXPECT_EQ(term.waitExit(), 0);
 }
 
 class TrackFormE2e : public test::E2eEngineTest {};
@@ -72,17 +51,7 @@ TEST_P(TrackFormE2e, TwoStationsChangeTheSameAssignment) {
   openTheList(a);
 
   // The list is empty: the form opens to add the first assignment.
-  ASSERT_TRUE(a.waitForText("Record will be Added")) << a.screenText();
-  a.sendText("070394");
-  a.sendKeys({key::Enter, '3', key::Enter, key::Enter});
-  a.sendText("15");
-  a.sendKey(key::Enter);
-  a.sendText("SMITH");
-  a.sendKeys({key::Enter, key::Enter});
-  a.sendText("Printer jams");
-  a.sendKeys({key::Enter, key::Enter, key::Enter, 'n', key::F10});
-  ASSERT_TRUE(a.waitFor([&] { return !onScreen(a, "Record will be Added") && onScreen(a, " 7/03/94"); }))
-      << a.screenText();
+  addFirstAssignment(a);
 
   // The second station opens the same assignment for a change.
   test::PtyScreen b;
