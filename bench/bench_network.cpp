@@ -73,6 +73,8 @@ Figure startUp(const Counter& c, int runs) {
     const auto before = c.now();
     const auto t0 = Clock::now();
     setOpenOrder(OpenOrder::Tracking);
+    // As the programs open them: their connections made together first.
+    engine::connectAhead(3);
     for (DataFile* f : filesInOpenOrder())
       if (!f->open()) fail("opening the data files");
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());

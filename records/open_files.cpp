@@ -10,6 +10,7 @@
 #include "common/chkerr.h"
 #include "common/screen.h"
 #include "common/window.h"
+#include "platform/engine/engine_choice.h"
 #include "platform/engine/engine_files.h"
 #include "platform/error.h"
 
@@ -144,7 +145,9 @@ void G_OPENFILES() {
   Window window(1, 1, 25, 80);
   screen().setColors(7, 0);
   screen().blank(1, 1, 25, 80);
-  for (DataFile* file : filesInOpenOrder()) openOne(*file);
+  const auto files = filesInOpenOrder();
+  engine::connectAhead(static_cast<int>(files.size()));
+  for (DataFile* file : files) openOne(*file);
 }
 
 }  // namespace dw

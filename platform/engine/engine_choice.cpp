@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/engine/pg/pg_connection.h"
 #include "platform/engine/pg/pg_record_store.h"
 #include "platform/engine/pg/pg_session.h"
 #include "platform/engine/sqlite/sqlite_record_store.h"
@@ -16,6 +17,11 @@ std::string databaseSetting() {
 std::string shownFileName(const FileLayout& layout, const std::string& path, const std::string& setting) {
   if (setting.empty()) return path;
   return layout.table + " in database " + pg::databaseName(setting);
+}
+
+void connectAhead(int files) {
+  const std::string setting = databaseSetting();
+  if (!setting.empty()) pg::Connection::connectAhead(setting, files);
 }
 
 std::unique_ptr<RecordStore> makeStore(const FileLayout& layout, const std::string& path, const std::string& setting) {

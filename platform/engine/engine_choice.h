@@ -23,6 +23,11 @@ std::string databaseSetting();
 // database desk" on the database engine.
 std::string shownFileName(const FileLayout& layout, const std::string& path, const std::string& setting);
 
+// Before a program opens `files` data files one after the other: on the
+// database engine their connections are made now, all at once (see
+// pg::Connection::connectAhead); on the files, nothing.
+void connectAhead(int files);
+
 // The data file of `layout` on the engine the setting names: `path` is the
 // file for the file engine (the database engine keeps it only as the
 // name the file goes by).

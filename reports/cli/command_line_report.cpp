@@ -7,6 +7,7 @@
 
 #include "common/chkerr.h"
 #include "common/shutdown.h"
+#include "platform/engine/engine_choice.h"
 #include "platform/engine/settings.h"
 #include "platform/error.h"
 #include "platform/output_file.h"
@@ -60,7 +61,9 @@ void reportReadError(int code, const std::string& text) {
 // created or rebuilt here: a missing or damaged file is an error to report.
 bool openDataFiles() {
   setOpenOrder(OpenOrder::Report);
-  for (DataFile* f : filesInOpenOrder()) {
+  const auto files = filesInOpenOrder();
+  engine::connectAhead(static_cast<int>(files.size()));
+  for (DataFile* f : files) {
     if (f->open()) continue;
     std::string why = errorText();
     if (errorCode() == err::KeysMustBeRebuilt) why += " (start deskprnt or deskmain once to rebuild it)";

@@ -123,8 +123,6 @@ bool ReportRun::begin(std::uint8_t& TO_SCREEN) {
   // once, as it was.
   snapshot_ = std::make_unique<engine::Snapshot>(file_.engine());
   if (!snapshot_->ok()) CHKERR();
-  const std::int64_t count = file_.count();
-  records_ = static_cast<std::int32_t>(count < 0 ? 0 : count);
   processed_ = 0;
   printed_ = 0;
   done_ = false;
@@ -150,18 +148,22 @@ bool ReportRun::begin(std::uint8_t& TO_SCREEN) {
   }
 
   // A long walk in key order: records come in batches, not one search each.
+  // The walk is set up before the counts are asked: an engine on a database
+  // server reads its first batch along with them.
   file_.setReadAhead(true);
   if (rangeStart_) {
     // Reading starts at the first key value the selection can take; the
     // records before it are counted, not read, so the figures stay the same.
     rangeStart_();
+    file_.setBefore(key_);
     const std::int64_t before = file_.countBefore(key_);
     CHKERR();
     processed_ = static_cast<std::int32_t>(before);
-    file_.setBefore(key_);
   } else {
     file_.setStart(key_);
   }
+  const std::int64_t count = file_.count();
+  records_ = static_cast<std::int32_t>(count < 0 ? 0 : count);
   fetch();
   stampHeader();
   markerAdded_ = false;

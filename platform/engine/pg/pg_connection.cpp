@@ -100,21 +100,13 @@ std::string_view Result::bytes(int row, int col) const {
 
 bool Connection::connect() {
   disconnect();
-  ConnectKeywords k = connectKeywords(conninfo_);
-  // The site's setting comes after our defaults: a keyword it names wins;
-  // the session's options, which include its own, come last.
-  k.keys.emplace_back("dbname");
-  k.values.push_back(conninfo_);
-  k.keys.emplace_back("options");
-  k.values.push_back(k.options);
-  std::vector<const char*> keys, values;
-  for (std::size_t i = 0; i < k.keys.size(); ++i) {
-    keys.push_back(k.keys[i].c_str());
-    values.push_back(k.values[i].c_str());
+  if (PGconn* spare = takeSpare(conninfo_)) {
+    adopt(spare);
+    return true;
   }
-  keys.push_back(nullptr);
-  values.push_back(nullptr);
-  PGconn* c = PQconnectdbParams(keys.data(), values.data(), 1);
+  ConnectKeywords k = connectKeywords(conninfo_);
+  k.addSetting(conninfo_);
+  PGconn* c = PQconnectdbParams(k.keyArray().data(), k.valueArray().data(), 1);
   if (!c) {
     dw::setError(8);
     return false;
@@ -125,12 +117,16 @@ bool Connection::connect() {
     setConnectError(msg, k.passwordFileIgnored);
     return false;
   }
+  adopt(c);
+  return true;
+}
+
+void Connection::adopt(PGconn* c) {
   PQsetNoticeReceiver(c, &Connection::noticeReceived, this);
   conn_ = c;
   // The session's settings came with the connection request.
   lockTimeoutMs_ = waitLimitMs();
   clearError();
-  return true;
 }
 
 // Why a connection could not be made, as the user reads it.
@@ -165,6 +161,8 @@ void Connection::disconnect() {
   prepared_.clear();
   lockTimeoutMs_ = -1;
   lost_ = ending_ = false;
+  withNext_.clear();
+  unanswered_ = 0;
 }
 
 // Server notices ("relation already exists, skipping") must never reach the
@@ -180,7 +178,7 @@ void Connection::noticeReceived(void* self, const PGresult* notice) {
 bool Connection::broken() const { return lost_ || ending_ || (conn_ && PQstatus(conn_) != CONNECTION_OK); }
 
 bool Connection::alive() {
-  if (!conn_ || broken()) return false;
+  if (!conn_ || broken() || !settle()) return false;
   // Whatever the server sent while we were not asking (its last words before
   // ending the session, then the end of the connection) is read now.
   for (int i = 0; i < 4; ++i) {
@@ -208,6 +206,7 @@ bool Connection::applyWaitLimit(Doing doing) {
 Result Connection::run(const std::string& sql, const Params& params, Doing doing, Sent sent) {
   // A read outside a transaction that finds the connection ended by the
   // server is sent again on a new one: it changed nothing.
+  settle();  // a failure shows when the statement is sent
   const bool mayRetry = (doing == Doing::Read || doing == Doing::Open) && conn_ &&
                         PQtransactionStatus(conn_) == PQTRANS_IDLE;
   Result r = runOnce(sql, params, doing, sent);
@@ -219,7 +218,18 @@ Result Connection::run(const std::string& sql, const Params& params, Doing doing
 // A statement can be sent: connected, and the connection not known lost
 // (14); otherwise the error is set.
 bool Connection::usable() {
-  if (conn_ && !lost_) return true;
+  gaveUp_ = false;
+  if (conn_ && !lost_ && settle()) return true;
+  if (gaveUp_) {
+    dw::setError(14, errtext::NotAnswering);
+    return false;
+  }
+  if (conn_ && !lost_) {
+    // The connection broke while an earlier statement's answer was read.
+    closedByServer_ = true;
+    dw::setError(14, errtext::ConnectionLost);
+    return false;
+  }
   if (lost_) {
     dw::setError(14, errtext::ConnectionLost);
   } else {
@@ -231,7 +241,7 @@ bool Connection::usable() {
 Result Connection::runOnce(const std::string& sql, const Params& params, Doing doing, Sent sent) {
   if (!usable()) return Result();
   const std::vector<const char*> values = params.values();
-  if (sent == Sent::Once) {
+  if (sent == Sent::Once && withNext_.empty()) {
     Result r(exchange(
         [&](PGconn* c) {
           return PQsendQueryParams(c, sql.c_str(), params.count(), nullptr, values.data(), params.lengths(),
@@ -246,10 +256,11 @@ Result Connection::runOnce(const std::string& sql, const Params& params, Doing d
     return r;
   }
   auto it = prepared_.find(sql);
-  if (it == prepared_.end()) {
-    // New to this session: prepared and run in one round trip.
+  if (it == prepared_.end() || !withNext_.empty()) {
+    // New to this session: prepared and run in one round trip (with the
+    // statements waiting to go with it).
     std::vector<Step> steps(1);
-    steps[0] = {sql, &params, doing, Sent::Prepared, {}};
+    steps[0] = {sql, &params, doing, sent, {}};
     if (!runTogether(steps)) return Result();
     return std::move(steps[0].result);
   }
@@ -279,6 +290,11 @@ bool Connection::rollbackKeepingError() {
 
 bool Connection::command(const std::string& sql, Doing doing) {
   if (!usable()) return false;
+  if (!withNext_.empty()) {
+    std::vector<Step> steps(1);
+    steps[0] = {sql, nullptr, doing, Sent::Once, {}};
+    return runTogether(steps);
+  }
   Result r(exchange([&](PGconn* c) { return PQsendQuery(c, sql.c_str()); }, doing, true));
   ++work_;
   if (!r.ok()) {

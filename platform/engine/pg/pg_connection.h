@@ -89,6 +89,17 @@ class Connection {
   bool connect();
   void disconnect();
   bool connected() const { return conn_ != nullptr; }
+  // Makes `count` connections with `conninfo` at once, their handshakes
+  // overlapping, for the next connect()s with that setting (and the same
+  // wait limit) to take: a program opening its files pays for one
+  // handshake instead of one per file. Connections that cannot be made now
+  // are left to connect() itself, which says why. Waits no longer than one
+  // host's connect timeout, and the server wait notice may give up. Nothing
+  // is made ahead for a setting naming several hosts: which host to use is
+  // libpq's to find, host by host, within the timeout of each.
+  static void connectAhead(const std::string& conninfo, int count);
+  // Closes the connections made ahead and not taken.
+  static void dropSpares();
   // True when the server went away after connecting (crash, restart,
   // network), or a wait for it was given up: every later statement fails
   // until a new connect().
@@ -119,6 +130,19 @@ class Connection {
     Result result;
   };
   bool runTogether(std::vector<Step>& steps);
+  // Statements that go out with the next one sent, in its round trip (the
+  // start of a read-only snapshot, which takes its picture at the first
+  // read anyway); single statements without parameters. Their failure is
+  // the next statement's failure.
+  void sendWithNext(std::string sql);
+  // Forgets the statements still waiting for a next one; true when there
+  // were any (nothing of them reached the server).
+  bool dropUnsent();
+  // Sends a statement without waiting for its answer (the COMMIT of a
+  // read-only snapshot: nothing of it can be lost). The answer is read, and
+  // dropped, before the next statement is sent; false when it could not be
+  // sent (the error is set).
+  bool sendUnanswered(const std::string& sql);
   // A statement without parameters or rows (BEGIN, DDL); false and the
   // error set on failure.
   bool command(const std::string& sql, Doing doing);
@@ -138,10 +162,19 @@ class Connection {
 
   // The libpq connection itself, for a bulk load through COPY (a tool's own
   // transaction on this connection); null when not connected.
-  PGconn* native() { return conn_; }
+  PGconn* native() {
+    settle();
+    return conn_;
+  }
 
  private:
   bool usable();
+  static PGconn* takeSpare(const std::string& conninfo);
+  void adopt(PGconn* c);
+  // Reads the answers of statements sent unanswered; false when the wait
+  // for them was given up or the connection broke.
+  bool settle();
+  bool runPipeline(std::vector<Step>& steps);
   static std::int64_t waitLimitMs();
   Result runOnce(const std::string& sql, const Params& params, Doing doing, Sent sent);
   // Sends a statement with `send` and waits for its whole answer, bounded
@@ -168,6 +201,8 @@ class Connection {
   bool gaveUp_ = false;          // the last statement's wait was given up
   bool closedByServer_ = false;  // the last statement found the connection ended
   long nameSerial_ = 0;  // names of prepared statements, never reused
+  std::vector<std::string> withNext_;  // see sendWithNext
+  int unanswered_ = 0;                 // see sendUnanswered
 };
 
 // The error code (and text) for a failure with SQLSTATE `state`.

@@ -1,6 +1,9 @@
 // Statements that always go together (BEGIN and the lock of a hold, a write
 // and its COMMIT) sent at once and answered in one round trip: over a link
-// with a delay each round trip costs that delay twice.
+// with a delay each round trip costs that delay twice. Statements that need
+// no round trip of their own ride along with the next one, or are sent
+// without waiting for their answer.
+#include <chrono>
 #include <vector>
 
 #include "platform/engine/pg/pg_connection.h"
@@ -9,6 +12,64 @@
 namespace dw::engine::pg {
 
 bool Connection::runTogether(std::vector<Step>& steps) {
+  if (withNext_.empty()) return runPipeline(steps);
+  // The statements waiting for a next one go first, in the same round trip.
+  std::vector<Step> all;
+  all.reserve(withNext_.size() + steps.size());
+  const Doing doing = steps.empty() ? Doing::Read : steps.front().doing;
+  for (std::string& sql : withNext_) all.push_back({std::move(sql), nullptr, doing, Sent::Once, {}});
+  withNext_.clear();
+  const std::size_t first = all.size();
+  for (Step& s : steps) all.push_back(std::move(s));
+  const bool ok = runPipeline(all);
+  for (std::size_t i = 0; i < steps.size(); ++i) steps[i] = std::move(all[first + i]);
+  return ok;
+}
+
+void Connection::sendWithNext(std::string sql) { withNext_.push_back(std::move(sql)); }
+
+bool Connection::dropUnsent() {
+  const bool any = !withNext_.empty();
+  withNext_.clear();
+  return any;
+}
+
+bool Connection::sendUnanswered(const std::string& sql) {
+  if (!usable()) return false;
+  gaveUp_ = closedByServer_ = false;
+  if (!PQsendQuery(conn_, sql.c_str())) {
+    closedByServer_ = PQstatus(conn_) != CONNECTION_OK;
+    fail(nullptr, Doing::Read);
+    return false;
+  }
+  ++unanswered_;
+  ++work_;
+  return true;
+}
+
+bool Connection::settle() {
+  if (!conn_ || unanswered_ == 0) {
+    unanswered_ = 0;
+    return true;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (; unanswered_ > 0; --unanswered_) {
+    for (;;) {
+      if (!awaitAnswer(start, Doing::Read)) return false;  // given up: the connection is dropped
+      PGresult* r = PQgetResult(conn_);
+      if (!r) break;
+      PQclear(r);
+      if (PQstatus(conn_) != CONNECTION_OK) break;
+    }
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      unanswered_ = 0;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Connection::runPipeline(std::vector<Step>& steps) {
   if (!usable()) return false;
   gaveUp_ = closedByServer_ = false;
   if (!PQenterPipelineMode(conn_)) {

@@ -306,11 +306,12 @@ class Store final : public RecordStore {
   }
   bool readAhead() const override { return readAhead_; }
 
-  // The snapshot is taken by the first statement after BEGIN, sent with it.
-  // It holds no lock, so the session's idle-in-transaction limit (there to
-  // free the records of a station that vanished mid-save) is lifted for it:
-  // a report waiting on its cancel question or a slow printer keeps its
-  // picture, and a station that vanishes is still ended by the keepalives.
+  // The snapshot is taken by the first statement after BEGIN: BEGIN goes
+  // out with the snapshot's first read, in its round trip. It holds no
+  // lock, so the session's idle-in-transaction limit (there to free the
+  // records of a station that vanished mid-save) is lifted for it: a report
+  // waiting on its cancel question or a slow printer keeps its picture, and
+  // a station that vanishes is still ended by the keepalives.
   bool beginSnapshot() override {
     if (!ready()) return false;
     if (held_ || batch_ || snapshot_) {
@@ -318,14 +319,10 @@ class Store final : public RecordStore {
       return false;
     }
     ahead_.drop();
-    if (!conn_.command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; "
-                       "SET LOCAL idle_in_transaction_session_timeout = 0; SELECT 1", Doing::Read)) {
-      keepingError([&] {
-        if (!conn_.broken()) conn_.command("ROLLBACK", Doing::Read);
-      });
-      return false;
-    }
+    conn_.sendWithNext("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    conn_.sendWithNext("SET LOCAL idle_in_transaction_session_timeout = 0");
     snapshot_ = true;
+    snapshotCount_ = -1;
     clearError();
     return true;
   }
@@ -337,14 +334,17 @@ class Store final : public RecordStore {
       return true;
     }
     snapshot_ = false;
+    if (conn_.dropUnsent()) {
+      clearError();  // nothing was read: no transaction began
+      return true;
+    }
     if (conn_.broken()) {
       setError(14, errtext::ConnectionLost);
       return false;
     }
-    if (!conn_.command("COMMIT", Doing::Read)) {
-      keepingError([&] { conn_.command("ROLLBACK", Doing::Read); });
-      return false;
-    }
+    // Nothing was written in it: the end is sent, and its answer read only
+    // before the next statement.
+    if (!conn_.sendUnanswered("COMMIT")) return false;
     clearError();
     return true;
   }
@@ -389,7 +389,15 @@ class Store final : public RecordStore {
     } else {
       steps.push_back({"COMMIT", nullptr, Doing::Read, Sent::Once, {}});
     }
+    Params label;
+    label.bytes(layout_.label);
+    const std::size_t countStep = steps.size();
+    if (snapshot_ && snapshotCount_ < 0) steps.push_back({countSql(1), &label, Doing::Read, Sent::Prepared, {}});
+    const std::size_t alongStep = steps.size();
+    Params alongParams;
+    const bool along = batchAlong(steps, alongParams);
     if (!conn_.runTogether(steps)) {
+      if (along) ahead_.drop();
       // The steps after a failed one did not run: the transaction or the
       // savepoint is still to be ended.
       keepingError([&] {
@@ -397,6 +405,8 @@ class Store final : public RecordStore {
       });
       return failed(-1);
     }
+    if (countStep < alongStep) snapshotCount_ = steps[countStep].result.integer(0, 0);
+    if (along) tookBatch(steps[alongStep].result);
     const Result& r = steps[2].result;
     clearError();
     return r.integer(0, 0);
@@ -438,12 +448,27 @@ class Store final : public RecordStore {
 
   std::int64_t count() override {
     if (!ready()) return -1;
+    // A snapshot's count does not change: asked once (perhaps along with
+    // a count before a value), then kept.
+    if (snapshot_ && snapshotCount_ >= 0) {
+      clearError();
+      return snapshotCount_;
+    }
     Params p;
     p.bytes(layout_.label);
-    Result r = conn_.run(countSql(1), p, Doing::Read);
-    if (!r.ok()) return failed(-1);
+    std::vector<Connection::Step> steps;
+    steps.push_back({countSql(1), &p, Doing::Read, Sent::Prepared, {}});
+    Params alongParams;
+    const bool along = batchAlong(steps, alongParams);
+    if (!conn_.runTogether(steps)) {
+      if (along) ahead_.drop();
+      return failed(-1);
+    }
+    if (along) tookBatch(steps[1].result);
+    const std::int64_t n = steps[0].result.integer(0, 0);
+    if (snapshot_) snapshotCount_ = n;
     clearError();
-    return r.integer(0, 0);
+    return n;
   }
 
   bool searches() const override { return !layout_.searchFields.empty(); }
@@ -690,10 +715,12 @@ class Store final : public RecordStore {
   bool held_ = false;
   bool batch_ = false;
   bool snapshot_ = false;  // a REPEATABLE READ READ ONLY transaction kept across reads
+  std::int64_t snapshotCount_ = -1;  // the file's count in that picture, once asked
   RowFilter lastFilter_;   // the filter of the last step
   bool lastWithMemo_ = false;  // and whether it asked for the memo
   RecPos current_ = 0;
   Gap gap_;
+  int alongAsk_ = 0;  // the rows a batch sent along asked for
 
   const FieldDesc& field(int i) const { return layout_.fields[static_cast<std::size_t>(i)]; }
   const std::vector<int>& keyFields(int key) const { return layout_.keys[static_cast<std::size_t>(key)].fields; }
@@ -718,7 +745,7 @@ class Store final : public RecordStore {
     if (snapshot_) {
       snapshot_ = false;
       keepingError([&] {
-        if (!conn_.broken()) conn_.command("ROLLBACK", Doing::Read);
+        if (!conn_.dropUnsent() && !conn_.broken()) conn_.command("ROLLBACK", Doing::Read);
       });
     }
     return value;
@@ -824,22 +851,25 @@ class Store final : public RecordStore {
   // and keeps the plan. As a parameter it makes the server plan it afresh on
   // every run, which costs more than running it.
   bool seek(bool forward, const RowFilter& f, Cols what, int limit, Result& out) {
-    const bool fixedLimit = limit <= kMostRows && (limit <= kFixedSkips || what != Cols::Keys);
-    const char* op = nullptr;
-    switch (gap_.where) {
-      case Point::Start:
-        if (!forward) return emptyResult(out);
-        break;
-      case Point::End:
-        if (forward) return emptyResult(out);
-        break;
-      case Point::Before: op = forward ? ">=" : "<"; break;
-      case Point::After: op = forward ? ">" : "<="; break;
-    }
+    if ((gap_.where == Point::Start && !forward) || (gap_.where == Point::End && forward)) return emptyResult(out);
     // The parameters: filter values, then the point's key values and
     // position, then the batch size.
     Params p;
     bindPoint(p, f);
+    const std::string& sql = seekText(forward, f, what, limit, p);
+    out = conn_.run(sql, p, held_ ? Doing::Hold : Doing::Read);
+    if (!out.ok()) return failed(false);
+    return true;
+  }
+
+  // The statement of a seek from the point (see seek); adds the limit to `p`
+  // (which holds the filter's and the point's values) when it is not
+  // written into the text.
+  const std::string& seekText(bool forward, const RowFilter& f, Cols what, int limit, Params& p) {
+    const bool fixedLimit = limit <= kMostRows && (limit <= kFixedSkips || what != Cols::Keys);
+    const char* op = nullptr;
+    if (gap_.where == Point::Before) op = forward ? ">=" : "<";
+    if (gap_.where == Point::After) op = forward ? ">" : "<=";
     if (!fixedLimit) p.integer(limit);
 
     // The statement's text depends only on its shape, made once per shape:
@@ -855,10 +885,7 @@ class Store final : public RecordStore {
     auto cached = seekSql_.find(shape);
     if (cached == seekSql_.end())
       cached = seekSql_.emplace(shape, seekSql(forward, op, f, what, fixedLimit ? limit : 0)).first;
-    const std::string& sql = cached->second;
-    out = conn_.run(sql, p, held_ ? Doing::Hold : Doing::Read);
-    if (!out.ok()) return failed(false);
-    return true;
+    return cached->second;
   }
 
   // The filter's values: its fields' (STRING fields blank-filled to their
@@ -1001,11 +1028,56 @@ class Store final : public RecordStore {
   // Reads the batch that follows the point, in the batch's direction and
   // with its filter, by one statement. False with the error set.
   bool fillBatch() {
-    if (snapshot_ && ahead_.ended) {
-      ahead_.clearRows();
-      ahead_.ended = true;
-      return true;
+    // The rows of the last batch stay, all handed out: a direct read of one
+    // of them, or a step back over the last, is still answered from them.
+    if (snapshot_ && ahead_.ended) return true;
+    const int ask = nextFillRows();
+    ahead_.clearRows();
+    const Cols cols = ahead_.withMemo() ? Cols::RecordAndMemo : Cols::Record;
+    if (!seek(ahead_.forward(), ahead_.filter(), cols, ask, ahead_.rows)) {
+      ahead_.drop();
+      return false;
     }
+    filled(ask);
+    return true;
+  }
+
+  // Inside a snapshot, with read-ahead on and the point set before a walk
+  // forward, the walk's first batch goes along with a count asked before
+  // it: the picture is the same, and a report or export saves a round trip.
+  // The batch is read as a walk's first test would read it (with the memo);
+  // a walk of another kind drops it. `p` keeps the step's parameters.
+  bool batchAlong(std::vector<Connection::Step>& steps, Params& p) {
+    if (!snapshot_ || !readAhead_ || !gap_.set || gap_.where == Point::End || ahead_.active()) return false;
+    ahead_.start(true, RowFilter{}, layout_.memoSize > 0);
+    const int ask = nextFillRows();
+    alongAsk_ = ask;
+    const Cols cols = ahead_.withMemo() ? Cols::RecordAndMemo : Cols::Record;
+    bindPoint(p, RowFilter{});
+    steps.push_back({seekText(true, RowFilter{}, cols, ask, p), &p, Doing::Read, Sent::Prepared, {}});
+    return true;
+  }
+
+  void tookBatch(Result& rows) {
+    ahead_.clearRows();
+    ahead_.rows = std::move(rows);
+    filled(alongAsk_);
+  }
+
+  // The bookkeeping of a batch just read, which asked for `ask` rows.
+  void filled(int ask) {
+    const Cols cols = ahead_.withMemo() ? Cols::RecordAndMemo : Cols::Record;
+    const int got = ahead_.rows.rows();
+    ahead_.ended = snapshot_ && got < ask;
+    ahead_.seenRows += got;
+    if (cols == Cols::RecordAndMemo) {
+      const int memoCol = static_cast<int>(layout_.fields.size()) + 1;
+      for (int i = 0; i < got; ++i) ahead_.seenMemoBytes += static_cast<std::int64_t>(ahead_.rows.bytes(i, memoCol).size());
+    }
+  }
+
+  // How many rows the run's next batch asks for.
+  int nextFillRows() {
     const std::size_t room = static_cast<std::size_t>(std::max(1, layout_.recordSize + (ahead_.withMemo() ? layout_.memoSize : 0)));
     std::size_t most = kMostBytes / room;
     int ask = 0;
@@ -1019,21 +1091,7 @@ class Store final : public RecordStore {
     } else {
       ask = ahead_.nextFill();
     }
-    ask = std::max(1, static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(ask), most)));
-    ahead_.clearRows();
-    const Cols cols = ahead_.withMemo() ? Cols::RecordAndMemo : Cols::Record;
-    if (!seek(ahead_.forward(), ahead_.filter(), cols, ask, ahead_.rows)) {
-      ahead_.drop();
-      return false;
-    }
-    const int got = ahead_.rows.rows();
-    ahead_.ended = snapshot_ && got < ask;
-    ahead_.seenRows += got;
-    if (cols == Cols::RecordAndMemo) {
-      const int memoCol = static_cast<int>(layout_.fields.size()) + 1;
-      for (int i = 0; i < got; ++i) ahead_.seenMemoBytes += static_cast<std::int64_t>(ahead_.rows.bytes(i, memoCol).size());
-    }
-    return true;
+    return std::max(1, static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(ask), most)));
   }
 
   // A short skip back with read-ahead on, by one search: the records it

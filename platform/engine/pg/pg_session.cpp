@@ -65,7 +65,15 @@ ConnectKeywords connectKeywords(const std::string& setting) {
   // Per host: a setting naming a primary and its standby must leave time
   // within the wait limit to try the standby when the primary's machine is
   // gone. libpq waits at least two seconds.
-  add("connect_timeout", std::to_string(std::max<long long>(2, (limitMs / 3 + 999) / 1000)));
+  k.connectTimeoutSeconds = static_cast<int>(std::max<long long>(2, (limitMs / 3 + 999) / 1000));
+  add("connect_timeout", std::to_string(k.connectTimeoutSeconds));
+  // libpq reads the setting's own as a whole number of seconds, below 2 as 2.
+  if (const std::string theirs = settingValue(setting, "connect_timeout"); !theirs.empty())
+    k.connectTimeoutSeconds = std::max(2, std::atoi(theirs.c_str()));
+  std::string hosts = settingValue(setting, "host") + settingValue(setting, "hostaddr");
+  if (hosts.empty())
+    if (const char* env = std::getenv("PGHOST")) hosts = env;
+  k.severalHosts = hosts.find(',') != std::string::npos;
   add("application_name", programName());
   // An idle link is probed after 5 s, every 2 s; data sent and not
   // acknowledged gives up after the wait limit (at least 5 s).
@@ -97,6 +105,23 @@ ConnectKeywords connectKeywords(const std::string& setting) {
     if (const char* env = std::getenv("PGOPTIONS")) theirs = env;
   if (!theirs.empty()) k.options += " " + theirs;
   return k;
+}
+
+void ConnectKeywords::addSetting(const std::string& setting) {
+  // The site's setting comes after our defaults: a keyword it names wins;
+  // the session's options, which include its own, come last.
+  keys.emplace_back("dbname");
+  values.push_back(setting);
+  keys.emplace_back("options");
+  values.push_back(options);
+}
+
+std::vector<const char*> ConnectKeywords::array(const std::vector<std::string>& v) {
+  std::vector<const char*> out;
+  out.reserve(v.size() + 1);
+  for (const std::string& s : v) out.push_back(s.c_str());
+  out.push_back(nullptr);
+  return out;
 }
 
 }  // namespace dw::engine::pg

@@ -22,6 +22,21 @@ struct ConnectKeywords {
   // of their own): ours, then the setting's own options (or PGOPTIONS), so
   // that a setting of the same name there wins. Given after the setting.
   std::string options;
+  // How long one host may take to connect, in seconds (ours or the
+  // setting's connect_timeout); and whether the setting names several hosts
+  // to try in turn, which only libpq's own connecting steps through.
+  int connectTimeoutSeconds = 2;
+  bool severalHosts = false;
+
+  // The keywords with the setting and the options after them, as libpq's
+  // PQconnect...Params take them: null-terminated arrays valid while this
+  // object lives unchanged.
+  void addSetting(const std::string& setting);
+  std::vector<const char*> keyArray() const { return array(keys); }
+  std::vector<const char*> valueArray() const { return array(values); }
+
+ private:
+  static std::vector<const char*> array(const std::vector<std::string>& v);
 };
 ConnectKeywords connectKeywords(const std::string& setting);
 

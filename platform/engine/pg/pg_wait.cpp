@@ -39,6 +39,8 @@ void Connection::abandon() {
   prepared_.clear();
   lockTimeoutMs_ = -1;
   lost_ = true;
+  withNext_.clear();
+  unanswered_ = 0;
 }
 
 bool Connection::awaitAnswer(Clock::time_point start, Doing doing, bool upkeep) {

@@ -1,0 +1,123 @@
+// Connections made together before a program opens its data files: each
+// handshake (TCP, the start-up packet, authentication) costs round trips,
+// and over a link with a delay three of them one after the other cost three
+// times what three at once cost.
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/engine/pg/pg_connection.h"
+#include "platform/engine/pg/pg_session.h"
+#include "platform/engine/settings.h"
+
+namespace dw::engine::pg {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kTick{100};
+constexpr milliseconds kQuietBeforeNotice{1000};
+
+struct Spare {
+  std::string conninfo;
+  milliseconds waitLimit;  // the session's settings follow it
+  PGconn* conn;
+};
+
+std::vector<Spare>& spares() {
+  static std::vector<Spare> kept;
+  return kept;
+}
+
+// Notices before a connection is taken go nowhere (never to the terminal).
+void quiet(void*, const PGresult*) {}
+
+struct Attempt {
+  PGconn* conn;
+  PostgresPollingStatusType state = PGRES_POLLING_WRITING;  // as after PQconnectStart
+  bool pending() const { return state == PGRES_POLLING_READING || state == PGRES_POLLING_WRITING; }
+};
+
+// Drives every attempt until each is made or failed, or the deadline, or
+// the user gives the wait up.
+void driveTogether(std::vector<Attempt>& attempts, Clock::time_point deadline) {
+  const auto start = Clock::now();
+  std::vector<pollfd> fds;
+  std::vector<Attempt*> polled;
+  for (;;) {
+    fds.clear();
+    polled.clear();
+    for (Attempt& a : attempts) {
+      if (!a.pending()) continue;
+      // The socket may change as libpq tries the host's next address.
+      fds.push_back({PQsocket(a.conn), static_cast<short>(a.state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0});
+      polled.push_back(&a);
+    }
+    if (fds.empty()) return;
+    const auto now = Clock::now();
+    if (now >= deadline) return;
+    const auto waited = std::chrono::duration_cast<milliseconds>(now - start);
+    if (waited >= kQuietBeforeNotice && noticeServerWait(ServerWait::Answer, waited)) return;
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - now) + milliseconds(1);
+    const int n = ::poll(fds.data(), fds.size(), static_cast<int>(std::min(left, kTick).count()));
+    if (n < 0 && errno != EINTR) return;
+    for (std::size_t i = 0; n > 0 && i < fds.size(); ++i)
+      if (fds[i].revents != 0) polled[i]->state = PQconnectPoll(polled[i]->conn);
+  }
+}
+
+}  // namespace
+
+void Connection::connectAhead(const std::string& conninfo, int count) {
+  dropSpares();
+  ConnectKeywords k = connectKeywords(conninfo);
+  if (k.severalHosts || count < 1) return;
+  k.addSetting(conninfo);
+  const std::vector<const char*> keys = k.keyArray();
+  const std::vector<const char*> values = k.valueArray();
+  std::vector<Attempt> attempts;
+  for (int i = 0; i < count; ++i) {
+    PGconn* c = PQconnectStartParams(keys.data(), values.data(), 1);
+    if (!c) break;
+    if (PQstatus(c) == CONNECTION_BAD) {
+      PQfinish(c);
+      break;
+    }
+    PQsetNoticeReceiver(c, &quiet, nullptr);
+    attempts.push_back({c});
+  }
+  // libpq's connect_timeout holds only for its own waiting: this wait keeps
+  // it by its own deadline.
+  driveTogether(attempts, Clock::now() + std::chrono::seconds(k.connectTimeoutSeconds));
+  for (Attempt& a : attempts) {
+    if (a.state == PGRES_POLLING_OK && PQstatus(a.conn) == CONNECTION_OK) {
+      spares().push_back({conninfo, waitLimit(), a.conn});
+    } else {
+      PQfinish(a.conn);
+    }
+  }
+}
+
+void Connection::dropSpares() {
+  for (Spare& s : spares()) PQfinish(s.conn);
+  spares().clear();
+}
+
+PGconn* Connection::takeSpare(const std::string& conninfo) {
+  auto& kept = spares();
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    if (it->conninfo != conninfo || it->waitLimit != waitLimit()) continue;
+    PGconn* c = it->conn;
+    kept.erase(it);
+    if (PQstatus(c) == CONNECTION_OK) return c;
+    PQfinish(c);
+    return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace dw::engine::pg
