@@ -43,8 +43,8 @@ struct Attempt {
 };
 
 // Drives every attempt until each is made or failed, or the deadline, or
-// the user gives the wait up.
-void driveTogether(std::vector<Attempt>& attempts, Clock::time_point deadline) {
+// the user gives the wait up (then true).
+bool driveTogether(std::vector<Attempt>& attempts, Clock::time_point deadline, ServerWait what) {
   const auto start = Clock::now();
   std::vector<pollfd> fds;
   std::vector<Attempt*> polled;
@@ -57,14 +57,14 @@ void driveTogether(std::vector<Attempt>& attempts, Clock::time_point deadline) {
       fds.push_back({PQsocket(a.conn), static_cast<short>(a.state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0});
       polled.push_back(&a);
     }
-    if (fds.empty()) return;
+    if (fds.empty()) return false;
     const auto now = Clock::now();
-    if (now >= deadline) return;
+    if (now >= deadline) return false;
     const auto waited = std::chrono::duration_cast<milliseconds>(now - start);
-    if (waited >= kQuietBeforeNotice && noticeServerWait(ServerWait::Answer, waited)) return;
+    if (waited >= kQuietBeforeNotice && noticeServerWait(what, waited)) return true;
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - now) + milliseconds(1);
     const int n = ::poll(fds.data(), fds.size(), static_cast<int>(std::min(left, kTick).count()));
-    if (n < 0 && errno != EINTR) return;
+    if (n < 0 && errno != EINTR) return false;
     for (std::size_t i = 0; n > 0 && i < fds.size(); ++i)
       if (fds[i].revents != 0) polled[i]->state = PQconnectPoll(polled[i]->conn);
   }
@@ -72,11 +72,8 @@ void driveTogether(std::vector<Attempt>& attempts, Clock::time_point deadline) {
 
 }  // namespace
 
-void Connection::connectAhead(const std::string& conninfo, int count) {
-  dropSpares();
-  ConnectKeywords k = connectKeywords(conninfo);
-  if (k.severalHosts || count < 1) return;
-  k.addSetting(conninfo);
+Connection::Together Connection::connectTogether(const ConnectKeywords& k, int count, ServerWait what,
+                                                 std::vector<PGconn*>& made, std::string& why) {
   const std::vector<const char*> keys = k.keyArray();
   const std::vector<const char*> values = k.valueArray();
   std::vector<Attempt> attempts;
@@ -84,22 +81,42 @@ void Connection::connectAhead(const std::string& conninfo, int count) {
     PGconn* c = PQconnectStartParams(keys.data(), values.data(), 1);
     if (!c) break;
     if (PQstatus(c) == CONNECTION_BAD) {
+      if (why.empty()) why = PQerrorMessage(c);
       PQfinish(c);
       break;
     }
     PQsetNoticeReceiver(c, &quiet, nullptr);
     attempts.push_back({c});
   }
-  // libpq's connect_timeout holds only for its own waiting: this wait keeps
-  // it by its own deadline.
-  driveTogether(attempts, Clock::now() + std::chrono::seconds(k.connectTimeoutSeconds));
+  // libpq keeps connect_timeout only in its own waiting: this wait keeps it
+  // by its own deadline.
+  const bool givenUp = driveTogether(attempts, Clock::now() + std::chrono::seconds(k.connectTimeoutSeconds), what);
+  bool timedOut = false;
   for (Attempt& a : attempts) {
     if (a.state == PGRES_POLLING_OK && PQstatus(a.conn) == CONNECTION_OK) {
-      spares().push_back({conninfo, waitLimit(), a.conn});
-    } else {
-      PQfinish(a.conn);
+      made.push_back(a.conn);
+      continue;
     }
+    if (a.pending()) {
+      timedOut = true;
+    } else if (why.empty()) {
+      why = PQerrorMessage(a.conn);
+    }
+    PQfinish(a.conn);
   }
+  if (givenUp) return Together::GivenUp;
+  return timedOut ? Together::TimedOut : Together::Done;
+}
+
+void Connection::connectAhead(const std::string& conninfo, int count) {
+  dropSpares();
+  ConnectKeywords k = connectKeywords(conninfo);
+  if (k.severalHosts || count < 1) return;
+  k.addSetting(conninfo);
+  std::vector<PGconn*> made;
+  std::string why;
+  connectTogether(k, count, ServerWait::Answer, made, why);
+  for (PGconn* c : made) spares().push_back({conninfo, waitLimit(), c});
 }
 
 void Connection::dropSpares() {

@@ -98,7 +98,7 @@ std::string_view Result::bytes(int row, int col) const {
 
 // ---- the connection
 
-bool Connection::connect() {
+bool Connection::connect(ServerWait what) {
   disconnect();
   if (PGconn* spare = takeSpare(conninfo_)) {
     adopt(spare);
@@ -106,6 +106,23 @@ bool Connection::connect() {
   }
   ConnectKeywords k = connectKeywords(conninfo_);
   k.addSetting(conninfo_);
+  if (!k.severalHosts) {
+    std::vector<PGconn*> made;
+    std::string why;
+    const Together outcome = connectTogether(k, 1, what, made, why);
+    if (!made.empty()) {
+      adopt(made.front());
+      return true;
+    }
+    if (outcome == Together::GivenUp) {
+      dw::setError(14, errtext::NotAnswering);
+    } else if (outcome == Together::TimedOut || why.empty()) {
+      dw::setError(3, errtext::ServerNotReached);
+    } else {
+      setConnectError(why, k.passwordFileIgnored);
+    }
+    return false;
+  }
   PGconn* c = PQconnectdbParams(k.keyArray().data(), k.valueArray().data(), 1);
   if (!c) {
     dw::setError(8);

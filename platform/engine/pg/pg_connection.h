@@ -10,6 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/pg/pg_session.h"
+#include "platform/engine/settings.h"
+
 // One libpq connection of a data file on a database server: connecting with
 // a bounded wait, prepared statements with binary parameters and results,
 // and the mapping of server failures onto the system's error codes.
@@ -86,7 +89,10 @@ class Connection {
 
   // Connects (waiting no longer than the wait limit, at least the two
   // seconds libpq allows); on failure sets the error and returns false.
-  bool connect();
+  // While it waits the server wait notice is told `what`, and may give the
+  // wait up (14 "DATABASE SERVER NOT ANSWERING"); a setting naming several
+  // hosts is connected by libpq's own steps, which cannot be given up.
+  bool connect(ServerWait what = ServerWait::Answer);
   void disconnect();
   bool connected() const { return conn_ != nullptr; }
   // Makes `count` connections with `conninfo` at once, their handshakes
@@ -170,6 +176,12 @@ class Connection {
  private:
   bool usable();
   static PGconn* takeSpare(const std::string& conninfo);
+  // Starts `count` connections and drives them together until each is made
+  // or has failed, within one host's connect timeout; the made ones go to
+  // `made`, the first failure's libpq message to `why`.
+  enum class Together { Done, TimedOut, GivenUp };
+  static Together connectTogether(const ConnectKeywords& k, int count, ServerWait what, std::vector<PGconn*>& made,
+                                  std::string& why);
   void adopt(PGconn* c);
   // Reads the answers of statements sent unanswered; false when the wait
   // for them was given up or the connection broke.

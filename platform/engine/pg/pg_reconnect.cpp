@@ -29,7 +29,7 @@ bool worthTryingAgain() {
 bool Connection::reconnect() {
   const auto start = Clock::now();
   for (;;) {
-    if (connect()) return true;
+    if (connect(ServerWait::Reconnect)) return true;
     if (!worthTryingAgain()) return false;
     const int code = errorCode();
     const std::string text = errorText();
