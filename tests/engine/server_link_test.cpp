@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/engine/engine_choice.h"
 #include "platform/engine/pg/pg_session.h"
 #include "platform/engine/settings.h"
 #include "platform/error.h"
@@ -244,6 +245,113 @@ TEST_F(ServerLink, AFrozenLinkHoldsNoOneUpAndItsStationGivesUpWithinTheBound) {
   proxy.thaw();
   ASSERT_TRUE(silent.get(pos)) << errorText();
   EXPECT_EQ(silent.rec.DOC_NUMBER, 2);
+}
+
+// A report's walk over a link with a delay pays for round trips, not for
+// statements: inside a snapshot the counts, the snapshot's start and the
+// walk's first batch share one, and the snapshot's end waits for none.
+TEST_F(ServerLink, AReportsCountsAndWalkInASnapshotShareOneRoundTrip) {
+  if (!test::engineUsable(choice)) return;
+  test::LinkProxy proxy(test::tcpPort());
+  ASSERT_NE(proxy.port(), 0);
+  {
+    TrackIo t("TRACK.DAT");
+    ASSERT_TRUE(t.file.open());
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(t.add(assignment(70000 + i, i)));
+  }
+  ::setenv(engine::kDatabaseVariable, test::conninfoThrough(proxy.port(), choice).c_str(), 1);
+  TrackIo t("TRACK.DAT");
+  ASSERT_TRUE(t.file.open()) << errorText();
+  proxy.resetRoundTrips();
+  ASSERT_TRUE(t.file.beginSnapshot()) << errorText();
+  t.file.setReadAhead(true);
+  ASSERT_TRUE(t.setBefore(0, assignment(70030, 0)));
+  EXPECT_EQ(t.file.countBefore(0, assignment(70030, 0).image()), 30) << errorText();
+  EXPECT_EQ(t.file.count(), 40) << errorText();
+  int walked = 0;
+  while (t.next()) EXPECT_EQ(t.rec.DATE, 70030 + walked++);
+  EXPECT_EQ(errorCode(), 33) << errorText();
+  EXPECT_EQ(walked, 10);
+  EXPECT_EQ(proxy.roundTrips(), 1);
+  ASSERT_TRUE(t.file.endSnapshot()) << errorText();
+
+  // The end went out unanswered, and did end the snapshot: the session is
+  // idle on the server, and this handle writes again.
+  const std::string state = "SELECT state FROM pg_stat_activity WHERE application_name = '" + ownProgramName() + "'";
+  for (int i = 0; i < 300 && test::serverText(choice.conninfo(), state) != "idle\t\n"; ++i) ::usleep(10000);
+  EXPECT_EQ(test::serverText(choice.conninfo(), state), "idle\t\n");
+  ASSERT_TRUE(t.add(assignment(70100, 100))) << errorText();
+  EXPECT_EQ(t.file.count(), 41);
+  ::setenv(engine::kDatabaseVariable, choice.conninfo().c_str(), 1);
+}
+
+// The connections of the files a program opens are made together, and each
+// open takes one of them instead of making its own.
+TEST_F(ServerLink, FilesOpenedOneAfterTheOtherTakeTheConnectionsMadeTogether) {
+  if (!test::engineUsable(choice)) return;
+  // Sessions end on the server a moment after their connections close.
+  auto sessions = [&](const char* expected) {
+    const std::string ours =
+        "SELECT count(*) FROM pg_stat_activity WHERE application_name = '" + ownProgramName() + "'";
+    std::string n;
+    for (int i = 0; i < 300 && (n = test::serverText(choice.conninfo(), ours)) != expected; ++i) ::usleep(10000);
+    return n;
+  };
+  engine::connectAhead(3);
+  EXPECT_EQ(sessions("3\t\n"), "3\t\n");
+  {
+    TrackIo a("TRACK.DAT"), b("TRACK.DAT"), c("TRACK.DAT");
+    ASSERT_TRUE(a.file.open()) << errorText();
+    ASSERT_TRUE(b.file.open()) << errorText();
+    ASSERT_TRUE(c.file.open()) << errorText();
+    EXPECT_EQ(sessions("3\t\n"), "3\t\n");
+    ASSERT_TRUE(a.add(assignment(70000, 1)));
+    EXPECT_EQ(c.file.count(), 1);
+  }
+  EXPECT_EQ(sessions("0\t\n"), "0\t\n");
+  // Made for another wait limit (the session's settings follow it): not
+  // taken, and closed by the next making.
+  engine::connectAhead(1);
+  engine::setWaitLimit(2s);
+  TrackIo d("TRACK.DAT");
+  ASSERT_TRUE(d.file.open()) << errorText();
+  EXPECT_EQ(sessions("2\t\n"), "2\t\n");
+  engine::connectAhead(0);
+  EXPECT_EQ(sessions("1\t\n"), "1\t\n");
+}
+
+// Connecting to a server that does not answer (its link silent) ends by the
+// connect timeout, or sooner when the user gives the wait up.
+TEST_F(ServerLink, ConnectingToASilentServerEndsByItsTimeoutOrWhenGivenUp) {
+  if (!test::engineUsable(choice)) return;
+  test::LinkProxy proxy(test::tcpPort());
+  ASSERT_NE(proxy.port(), 0);
+  proxy.freeze();
+  const std::string through = test::conninfoThrough(proxy.port(), choice);
+
+  ::setenv(engine::kDatabaseVariable, (through + " connect_timeout=2").c_str(), 1);
+  auto start = Clock::now();
+  {
+    TrackIo t("TRACK.DAT");
+    EXPECT_FALSE(t.file.open());
+  }
+  EXPECT_EQ(errorCode(), 3);
+  EXPECT_EQ(errorText(), errtext::ServerNotReached);
+  EXPECT_GE(Clock::now() - start, 2s);
+  EXPECT_LT(Clock::now() - start, 4s);
+
+  int told = 0;
+  engine::setServerWaitNotice([&](engine::ServerWait, std::chrono::milliseconds) { return ++told > 0; });
+  ::setenv(engine::kDatabaseVariable, (through + " connect_timeout=20").c_str(), 1);
+  start = Clock::now();
+  {
+    TrackIo t("TRACK.DAT");
+    EXPECT_FALSE(t.file.open());
+  }
+  EXPECT_TRUE(serverGivenUp()) << errorCode() << " " << errorText();
+  EXPECT_EQ(told, 1);
+  EXPECT_LT(Clock::now() - start, 3s);
+  ::setenv(engine::kDatabaseVariable, choice.conninfo().c_str(), 1);
 }
 
 std::string portOf(const std::string& conninfo) {
