@@ -340,6 +340,17 @@ TEST_F(ServerLink, ConnectingToASilentServerEndsByItsTimeoutOrWhenGivenUp) {
   EXPECT_GE(Clock::now() - start, 2s);
   EXPECT_LT(Clock::now() - start, 4s);
 
+  // The connections of a program's files made together wait for it once:
+  // the open that follows says why at once.
+  start = Clock::now();
+  engine::connectAhead(3);
+  {
+    TrackIo t("TRACK.DAT");
+    EXPECT_FALSE(t.file.open());
+  }
+  EXPECT_EQ(errorText(), errtext::ServerNotReached);
+  EXPECT_LT(Clock::now() - start, 4s);
+
   int told = 0;
   engine::setServerWaitNotice([&](engine::ServerWait, std::chrono::milliseconds) { return ++told > 0; });
   ::setenv(engine::kDatabaseVariable, (through + " connect_timeout=20").c_str(), 1);

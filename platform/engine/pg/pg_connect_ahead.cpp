@@ -12,6 +12,7 @@
 #include "platform/engine/pg/pg_connection.h"
 #include "platform/engine/pg/pg_session.h"
 #include "platform/engine/settings.h"
+#include "platform/error.h"
 
 namespace dw::engine::pg {
 namespace {
@@ -31,6 +32,17 @@ struct Spare {
 std::vector<Spare>& spares() {
   static std::vector<Spare> kept;
   return kept;
+}
+
+// Why none could be made ahead, for the next connect() to say.
+struct AheadFailure {
+  std::string conninfo;
+  int code = 0;
+  std::string text;
+};
+AheadFailure& aheadFailure() {
+  static AheadFailure failure;
+  return failure;
 }
 
 // Notices before a connection is taken go nowhere (never to the terminal).
@@ -115,13 +127,34 @@ void Connection::connectAhead(const std::string& conninfo, int count) {
   k.addSetting(conninfo);
   std::vector<PGconn*> made;
   std::string why;
-  connectTogether(k, count, ServerWait::Answer, made, why);
+  const Together outcome = connectTogether(k, count, ServerWait::Answer, made, why);
   for (PGconn* c : made) spares().push_back({conninfo, waitLimit(), c});
+  if (made.empty()) {
+    const int code = errorCode();
+    const std::string text = errorText();
+    setTogetherError(outcome, why, k.passwordFileIgnored);
+    aheadFailure() = {conninfo, errorCode(), errorText()};
+    // Said by the open that follows, not here.
+    if (code == 0) {
+      clearError();
+    } else {
+      setError(code, text);
+    }
+  }
+}
+
+bool Connection::takeAheadFailure(const std::string& conninfo) {
+  AheadFailure& f = aheadFailure();
+  if (f.code == 0 || f.conninfo != conninfo) return false;
+  setError(f.code, f.text);
+  f = AheadFailure{};
+  return true;
 }
 
 void Connection::dropSpares() {
   for (Spare& s : spares()) PQfinish(s.conn);
   spares().clear();
+  aheadFailure() = AheadFailure{};
 }
 
 PGconn* Connection::takeSpare(const std::string& conninfo) {

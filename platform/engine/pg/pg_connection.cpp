@@ -104,6 +104,7 @@ bool Connection::connect(ServerWait what) {
     adopt(spare);
     return true;
   }
+  if (takeAheadFailure(conninfo_)) return false;
   ConnectKeywords k = connectKeywords(conninfo_);
   k.addSetting(conninfo_);
   if (!k.severalHosts) {
@@ -114,13 +115,7 @@ bool Connection::connect(ServerWait what) {
       adopt(made.front());
       return true;
     }
-    if (outcome == Together::GivenUp) {
-      dw::setError(14, errtext::NotAnswering);
-    } else if (outcome == Together::TimedOut || why.empty()) {
-      dw::setError(3, errtext::ServerNotReached);
-    } else {
-      setConnectError(why, k.passwordFileIgnored);
-    }
+    setTogetherError(outcome, why, k.passwordFileIgnored);
     return false;
   }
   PGconn* c = PQconnectdbParams(k.keyArray().data(), k.valueArray().data(), 1);
@@ -144,6 +139,16 @@ void Connection::adopt(PGconn* c) {
   // The session's settings came with the connection request.
   lockTimeoutMs_ = waitLimitMs();
   clearError();
+}
+
+void Connection::setTogetherError(Together outcome, const std::string& why, bool passwordFileIgnored) {
+  if (outcome == Together::GivenUp) {
+    dw::setError(14, errtext::NotAnswering);
+  } else if (outcome == Together::TimedOut || why.empty()) {
+    dw::setError(3, errtext::ServerNotReached);
+  } else {
+    setConnectError(why, passwordFileIgnored);
+  }
 }
 
 // Why a connection could not be made, as the user reads it.

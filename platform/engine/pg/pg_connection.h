@@ -176,10 +176,15 @@ class Connection {
  private:
   bool usable();
   static PGconn* takeSpare(const std::string& conninfo);
+  // Why making connections ahead with this setting failed, said once by the
+  // next connect() instead of waiting for the same server all over again;
+  // false when there is nothing to say.
+  static bool takeAheadFailure(const std::string& conninfo);
   // Starts `count` connections and drives them together until each is made
   // or has failed, within one host's connect timeout; the made ones go to
   // `made`, the first failure's libpq message to `why`.
   enum class Together { Done, TimedOut, GivenUp };
+  static void setTogetherError(Together outcome, const std::string& why, bool passwordFileIgnored);
   static Together connectTogether(const ConnectKeywords& k, int count, ServerWait what, std::vector<PGconn*>& made,
                                   std::string& why);
   void adopt(PGconn* c);
@@ -199,7 +204,7 @@ class Connection {
   // given up (the connection is then abandoned).
   bool awaitAnswer(std::chrono::steady_clock::time_point start, Doing doing, bool upkeep = false);
   void abandon();
-  void setConnectError(const std::string& libpqMessage, bool passwordFileIgnored);
+  static void setConnectError(const std::string& libpqMessage, bool passwordFileIgnored);
 
   std::string conninfo_;
   PGconn* conn_ = nullptr;
