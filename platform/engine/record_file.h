@@ -156,7 +156,11 @@
 //   endSnapshot()    ends it; later reads see the file as it is.
 // On SQLite it is one read transaction of the WAL: writers go on meanwhile
 // and never wait for it (the WAL only grows until it ends). On the database
-// server it is a REPEATABLE READ READ ONLY transaction. Other processes'
+// server it is a REPEATABLE READ READ ONLY transaction, whose picture is
+// taken by its first read (the transaction's start goes along with that
+// read); its end is sent without waiting for the server's answer. Inside it,
+// count() is asked once and kept, and with read-ahead on and the point set
+// the first count asked brings the first batch of a walk forward with it. Other processes'
 // writes are never held up. While a snapshot is open this handle is for
 // reading only: hold(), add(), put(), remove(), removeAll(), beginBatch()
 // and rebuildKeys() are refused with 5 ACCESS DENIED, and a snapshot is not

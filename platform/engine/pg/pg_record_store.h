@@ -28,9 +28,10 @@
 //                      (nothing of it was written, unless its COMMIT was
 //                      under way). The next operation connects anew; a read
 //                      outside a transaction is sent again by itself.
-//   14 "DATABASE SERVER NOT ANSWERING": the wait for the server's answer was
-//                      given up (by the user through the server wait notice,
-//                      or past the lock timeout plus the wait limit); the
+//   14 "DATABASE SERVER NOT ANSWERING": the wait for the server's answer, or
+//                      for a connection, was given up (by the user through
+//                      the server wait notice, or past the lock timeout plus
+//                      the wait limit); the
 //                      connection is dropped and the next operation
 //                      connects anew.
 //   36 INVALID DATA FILE   a table changed under us (a column dropped)
