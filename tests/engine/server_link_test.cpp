@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/engine/engine_choice.h"
 #include "platform/engine/pg/pg_session.h"
@@ -362,6 +363,29 @@ TEST_F(ServerLink, ConnectingToASilentServerEndsByItsTimeoutOrWhenGivenUp) {
   EXPECT_TRUE(serverGivenUp()) << errorCode() << " " << errorText();
   EXPECT_EQ(told, 1);
   EXPECT_LT(Clock::now() - start, 3s);
+
+  // A setting naming a silent server before one that answers: given up
+  // there too; waited for, passed over after its own timeout.
+  const std::string both = "host=127.0.0.1,127.0.0.1 port=" + std::to_string(proxy.port()) + "," +
+                           std::to_string(test::tcpPort()) +
+                           " user=desk dbname=postgres options='-c search_path=" + choice.schema() + "'";
+  ::setenv(engine::kDatabaseVariable, (both + " connect_timeout=20").c_str(), 1);
+  start = Clock::now();
+  {
+    TrackIo t("TRACK.DAT");
+    EXPECT_FALSE(t.file.open());
+  }
+  EXPECT_TRUE(serverGivenUp()) << errorCode() << " " << errorText();
+  EXPECT_LT(Clock::now() - start, 3s);
+  engine::setServerWaitNotice({});
+  ::setenv(engine::kDatabaseVariable, (both + " connect_timeout=2").c_str(), 1);
+  start = Clock::now();
+  {
+    TrackIo t("TRACK.DAT");
+    EXPECT_TRUE(t.file.open()) << errorText();
+  }
+  EXPECT_GE(Clock::now() - start, 2s);
+  EXPECT_LT(Clock::now() - start, 4s);
   ::setenv(engine::kDatabaseVariable, choice.conninfo().c_str(), 1);
 }
 
@@ -485,6 +509,48 @@ TEST(PasswordFile, OneOpenToOthersIsKeptFromLibpq) {
     EXPECT_FALSE(engine::pg::connectKeywords("host=deskserver password=x").passwordFileIgnored);
   }
   if (oldHome) ::setenv("HOME", keep.c_str(), 1);
+}
+
+// A setting naming several servers is tried server by server, each alone
+// with its own port; one whose order of trying only libpq knows is left to
+// libpq.
+TEST(EachHost, OneTryPerServerNamed) {
+  struct Case {
+    std::string setting;
+    std::vector<std::string> tries;  // "host port" as the last keywords name them; {"-"}: the setting itself
+  } cases[] = {
+      {"host=db1 dbname=desk", {"-"}},
+      {"host=db1,db2 port=5432,5433 dbname=desk", {"db1 5432", "db2 5433"}},
+      {"host=db1,db2 port=6000", {"db1 6000", "db2 6000"}},
+      {"host=db1,db2", {"db1 ", "db2 "}},
+      {"postgresql://db1:7001,db2:7002/desk?target_session_attrs=read-write", {"db1 7001", "db2 7002"}},
+      {"host=db1,db2 target_session_attrs=prefer-standby", {}},
+      {"host=db1,db2 port=1,2,3", {}},
+      {"host=db1,,db2", {}},
+  };
+  ::unsetenv("PGHOST");
+  ::unsetenv("PGPORT");
+  ::unsetenv("PGHOSTADDR");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    engine::pg::ConnectKeywords k = engine::pg::connectKeywords(c.setting);
+    k.addSetting(c.setting);
+    const auto tries = engine::pg::eachHost(k, c.setting);
+    std::vector<std::string> got;
+    for (const auto& t : tries) {
+      if (t.keys.size() == k.keys.size()) {
+        got.push_back("-");
+        continue;
+      }
+      std::string host, port;
+      for (std::size_t i = k.keys.size(); i < t.keys.size(); ++i) {
+        if (t.keys[i] == "host") host = t.values[i];
+        if (t.keys[i] == "port") port = t.values[i];
+      }
+      got.push_back(host + " " + port);
+    }
+    EXPECT_EQ(got, c.tries);
+  }
 }
 
 }  // namespace

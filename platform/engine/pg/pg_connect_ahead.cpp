@@ -84,50 +84,59 @@ bool driveTogether(std::vector<Attempt>& attempts, Clock::time_point deadline, S
 
 }  // namespace
 
-Connection::Together Connection::connectTogether(const ConnectKeywords& k, int count, ServerWait what,
-                                                 std::vector<PGconn*>& made, std::string& why) {
-  const std::vector<const char*> keys = k.keyArray();
-  const std::vector<const char*> values = k.valueArray();
-  std::vector<Attempt> attempts;
-  for (int i = 0; i < count; ++i) {
-    PGconn* c = PQconnectStartParams(keys.data(), values.data(), 1);
-    if (!c) break;
-    if (PQstatus(c) == CONNECTION_BAD) {
-      if (why.empty()) why = PQerrorMessage(c);
-      PQfinish(c);
-      break;
+Connection::Together Connection::connectTogether(const std::vector<ConnectKeywords>& tries, int count,
+                                                 ServerWait what, std::vector<PGconn*>& made, std::string& why) {
+  bool allTimedOut = true;
+  for (const ConnectKeywords& k : tries) {
+    const std::vector<const char*> keys = k.keyArray();
+    const std::vector<const char*> values = k.valueArray();
+    std::vector<Attempt> attempts;
+    for (int i = 0; i < count; ++i) {
+      PGconn* c = PQconnectStartParams(keys.data(), values.data(), 1);
+      if (!c) break;
+      if (PQstatus(c) == CONNECTION_BAD) {
+        why += PQerrorMessage(c);
+        allTimedOut = false;
+        PQfinish(c);
+        break;
+      }
+      PQsetNoticeReceiver(c, &quiet, nullptr);
+      attempts.push_back({c});
     }
-    PQsetNoticeReceiver(c, &quiet, nullptr);
-    attempts.push_back({c});
+    // libpq keeps connect_timeout only in its own waiting: this wait keeps
+    // it by its own deadline, host by host.
+    const bool givenUp = driveTogether(attempts, Clock::now() + std::chrono::seconds(k.connectTimeoutSeconds), what);
+    bool timedOut = false;
+    std::string failure;
+    for (Attempt& a : attempts) {
+      if (a.state == PGRES_POLLING_OK && PQstatus(a.conn) == CONNECTION_OK) {
+        made.push_back(a.conn);
+        continue;
+      }
+      if (a.pending()) {
+        timedOut = true;
+      } else if (failure.empty()) {
+        failure = PQerrorMessage(a.conn);
+      }
+      PQfinish(a.conn);
+    }
+    why += failure;
+    if (!made.empty()) return Together::Done;
+    if (givenUp) return Together::GivenUp;
+    allTimedOut = allTimedOut && timedOut;
   }
-  // libpq keeps connect_timeout only in its own waiting: this wait keeps it
-  // by its own deadline.
-  const bool givenUp = driveTogether(attempts, Clock::now() + std::chrono::seconds(k.connectTimeoutSeconds), what);
-  bool timedOut = false;
-  for (Attempt& a : attempts) {
-    if (a.state == PGRES_POLLING_OK && PQstatus(a.conn) == CONNECTION_OK) {
-      made.push_back(a.conn);
-      continue;
-    }
-    if (a.pending()) {
-      timedOut = true;
-    } else if (why.empty()) {
-      why = PQerrorMessage(a.conn);
-    }
-    PQfinish(a.conn);
-  }
-  if (givenUp) return Together::GivenUp;
-  return timedOut ? Together::TimedOut : Together::Done;
+  return allTimedOut ? Together::TimedOut : Together::Done;
 }
 
 void Connection::connectAhead(const std::string& conninfo, int count) {
   dropSpares();
   ConnectKeywords k = connectKeywords(conninfo);
-  if (k.severalHosts || count < 1) return;
   k.addSetting(conninfo);
+  const std::vector<ConnectKeywords> tries = eachHost(k, conninfo);
+  if (tries.empty() || count < 1) return;
   std::vector<PGconn*> made;
   std::string why;
-  const Together outcome = connectTogether(k, count, ServerWait::Answer, made, why);
+  const Together outcome = connectTogether(tries, count, ServerWait::Answer, made, why);
   for (PGconn* c : made) spares().push_back({conninfo, waitLimit(), c});
   if (made.empty()) {
     const int code = errorCode();

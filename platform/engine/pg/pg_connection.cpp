@@ -107,10 +107,10 @@ bool Connection::connect(ServerWait what) {
   if (takeAheadFailure(conninfo_)) return false;
   ConnectKeywords k = connectKeywords(conninfo_);
   k.addSetting(conninfo_);
-  if (!k.severalHosts) {
+  if (const std::vector<ConnectKeywords> tries = eachHost(k, conninfo_); !tries.empty()) {
     std::vector<PGconn*> made;
     std::string why;
-    const Together outcome = connectTogether(k, 1, what, made, why);
+    const Together outcome = connectTogether(tries, 1, what, made, why);
     if (!made.empty()) {
       adopt(made.front());
       return true;

@@ -90,8 +90,9 @@ class Connection {
   // Connects (waiting no longer than the wait limit, at least the two
   // seconds libpq allows); on failure sets the error and returns false.
   // While it waits the server wait notice is told `what`, and may give the
-  // wait up (14 "DATABASE SERVER NOT ANSWERING"); a setting naming several
-  // hosts is connected by libpq's own steps, which cannot be given up.
+  // wait up (14 "DATABASE SERVER NOT ANSWERING"). A setting naming several
+  // hosts is tried host by host; one that eachHost leaves to libpq's own
+  // steps cannot be given up.
   bool connect(ServerWait what = ServerWait::Answer);
   void disconnect();
   bool connected() const { return conn_ != nullptr; }
@@ -101,8 +102,7 @@ class Connection {
   // handshake instead of one per file. Connections that cannot be made now
   // are left to connect() itself, which says why. Waits no longer than one
   // host's connect timeout, and the server wait notice may give up. Nothing
-  // is made ahead for a setting naming several hosts: which host to use is
-  // libpq's to find, host by host, within the timeout of each.
+  // is made ahead for a setting whose hosts eachHost leaves to libpq.
   static void connectAhead(const std::string& conninfo, int count);
   // Closes the connections made ahead and not taken.
   static void dropSpares();
@@ -180,13 +180,14 @@ class Connection {
   // next connect() instead of waiting for the same server all over again;
   // false when there is nothing to say.
   static bool takeAheadFailure(const std::string& conninfo);
-  // Starts `count` connections and drives them together until each is made
-  // or has failed, within one host's connect timeout; the made ones go to
-  // `made`, the first failure's libpq message to `why`.
+  // Starts `count` connections with each of `tries` in turn (eachHost) and
+  // drives them together until each is made or has failed, within the
+  // connect timeout of each, until some are made; the made ones go to
+  // `made`, libpq's messages of the failures to `why`.
   enum class Together { Done, TimedOut, GivenUp };
   static void setTogetherError(Together outcome, const std::string& why, bool passwordFileIgnored);
-  static Together connectTogether(const ConnectKeywords& k, int count, ServerWait what, std::vector<PGconn*>& made,
-                                  std::string& why);
+  static Together connectTogether(const std::vector<ConnectKeywords>& tries, int count, ServerWait what,
+                                  std::vector<PGconn*>& made, std::string& why);
   void adopt(PGconn* c);
   // Reads the answers of statements sent unanswered; false when the wait
   // for them was given up or the connection broke.

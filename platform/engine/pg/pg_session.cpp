@@ -35,7 +35,57 @@ std::string passwordFile(const std::string& setting) {
   return file;
 }
 
+// A keyword's value in the setting, else in the environment variable.
+std::string settingOrEnv(const std::string& setting, const char* keyword, const char* variable) {
+  std::string v = settingValue(setting, keyword);
+  if (v.empty())
+    if (const char* env = std::getenv(variable)) v = env;
+  return v;
+}
+
+std::vector<std::string> commaList(const std::string& s) {
+  std::vector<std::string> out;
+  if (s.empty()) return out;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = s.find(',', from);
+    out.push_back(s.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) return out;
+    from = comma + 1;
+  }
+}
+
 }  // namespace
+
+std::vector<ConnectKeywords> eachHost(const ConnectKeywords& k, const std::string& setting) {
+  const std::vector<std::string> hosts = commaList(settingOrEnv(setting, "host", "PGHOST"));
+  const std::vector<std::string> addrs = commaList(settingOrEnv(setting, "hostaddr", "PGHOSTADDR"));
+  const std::vector<std::string> ports = commaList(settingOrEnv(setting, "port", "PGPORT"));
+  const std::size_t n = std::max(hosts.size(), addrs.size());
+  if (n <= 1) return {k};
+  if (settingOrEnv(setting, "target_session_attrs", "PGTARGETSESSIONATTRS") == "prefer-standby") return {};
+  if ((!hosts.empty() && hosts.size() != n) || (!addrs.empty() && addrs.size() != n) ||
+      (ports.size() > 1 && ports.size() != n))
+    return {};
+  // An empty name in a list means the default, which a keyword cannot say.
+  for (const auto* list : {&hosts, &addrs, &ports})
+    for (const std::string& v : *list)
+      if (v.empty()) return {};
+  std::vector<ConnectKeywords> out;
+  for (std::size_t i = 0; i < n; ++i) {
+    ConnectKeywords one = k;
+    // After the setting: these win over its lists.
+    auto add = [&](const char* key, const std::string& value) {
+      one.keys.emplace_back(key);
+      one.values.push_back(value);
+    };
+    if (!hosts.empty()) add("host", hosts[i]);
+    if (!addrs.empty()) add("hostaddr", addrs[i]);
+    if (!ports.empty()) add("port", ports.size() == 1 ? ports[0] : ports[i]);
+    out.push_back(std::move(one));
+  }
+  return out;
+}
 
 long long idleInTransactionMs() {
   // Our transactions only span the statements of one save or batch, never a
@@ -70,10 +120,6 @@ ConnectKeywords connectKeywords(const std::string& setting) {
   // libpq reads the setting's own as a whole number of seconds, below 2 as 2.
   if (const std::string theirs = settingValue(setting, "connect_timeout"); !theirs.empty())
     k.connectTimeoutSeconds = std::max(2, std::atoi(theirs.c_str()));
-  std::string hosts = settingValue(setting, "host") + settingValue(setting, "hostaddr");
-  if (hosts.empty())
-    if (const char* env = std::getenv("PGHOST")) hosts = env;
-  k.severalHosts = hosts.find(',') != std::string::npos;
   add("application_name", programName());
   // An idle link is probed after 5 s, every 2 s; data sent and not
   // acknowledged gives up after the wait limit (at least 5 s).

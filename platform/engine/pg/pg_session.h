@@ -23,10 +23,8 @@ struct ConnectKeywords {
   // that a setting of the same name there wins. Given after the setting.
   std::string options;
   // How long one host may take to connect, in seconds (ours or the
-  // setting's connect_timeout); and whether the setting names several hosts
-  // to try in turn, which only libpq's own connecting steps through.
+  // setting's connect_timeout).
   int connectTimeoutSeconds = 2;
-  bool severalHosts = false;
 
   // The keywords with the setting and the options after them, as libpq's
   // PQconnect...Params take them: null-terminated arrays valid while this
@@ -39,6 +37,14 @@ struct ConnectKeywords {
   static std::vector<const char*> array(const std::vector<std::string>& v);
 };
 ConnectKeywords connectKeywords(const std::string& setting);
+
+// The ways to connect with a setting, each tried alone in turn within its
+// connect timeout: `k` itself (its setting added) when the setting names one
+// host; a copy naming one host (host, hostaddr, port) per host it names, in
+// its order, when it names several. Empty when its hosts are left to
+// libpq's own steps (target_session_attrs=prefer-standby, which goes back to
+// the first host; lists that do not match).
+std::vector<ConnectKeywords> eachHost(const ConnectKeywords& k, const std::string& setting);
 
 // The database a connection string leads to, as libpq finds it: its dbname,
 // else PGDATABASE, else the role's name.
