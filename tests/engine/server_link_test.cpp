@@ -286,6 +286,49 @@ TEST_F(ServerLink, AReportsCountsAndWalkInASnapshotShareOneRoundTrip) {
   ::setenv(engine::kDatabaseVariable, choice.conninfo().c_str(), 1);
 }
 
+// A long walk in a snapshot has its next batch asked for while it works
+// through the one before: every record once, in order, whether that batch
+// is taken or dropped by a direct read meanwhile (and read again).
+TEST_F(ServerLink, ALongSnapshotWalkReadsItsNextBatchAheadAndLosesNothing) {
+  if (!test::engineUsable(choice)) return;
+  constexpr int kRecords = 9000;  // more than a snapshot's first batch
+  {
+    TrackIo t("TRACK.DAT");
+    ASSERT_TRUE(t.file.open());
+    ASSERT_TRUE(t.file.beginBatch());
+    for (int i = 1; i <= kRecords; ++i) ASSERT_TRUE(t.add(assignment(70000 + i, i)));
+    ASSERT_TRUE(t.file.commitBatch());
+  }
+  for (const bool readBetween : {false, true}) {
+    SCOPED_TRACE(readBetween ? "with a direct read" : "straight");
+    TrackIo t("TRACK.DAT"), other("TRACK.DAT");
+    ASSERT_TRUE(t.file.open());
+    ASSERT_TRUE(other.file.open());
+    ASSERT_TRUE(t.file.beginSnapshot());
+    t.file.setReadAhead(true);
+    ASSERT_TRUE(t.file.setStart(0));
+    // The first walk's addition is in the second's picture, last by date.
+    const int inPicture = kRecords + (readBetween ? 1 : 0);
+    int n = 0;
+    while (t.next()) {
+      ++n;
+      ASSERT_EQ(t.rec.DOC_NUMBER, n <= kRecords ? n : 0);
+      if (n == 100) {
+        ASSERT_TRUE(other.add(assignment(79999, 0)));  // after the picture: not met
+      }
+      if (readBetween && n == 2000) {
+        // Not in the batch at hand: a read of its own, which leaves the point.
+        ASSERT_TRUE(t.get(kRecords)) << errorText();
+        EXPECT_EQ(t.rec.DOC_NUMBER, kRecords);
+      }
+    }
+    EXPECT_EQ(errorCode(), 33) << errorText();
+    EXPECT_EQ(n, inPicture);
+    ASSERT_TRUE(t.file.endSnapshot());
+    EXPECT_EQ(t.file.count(), inPicture + 1);
+  }
+}
+
 // The connections of the files a program opens are made together, and each
 // open takes one of them instead of making its own.
 TEST_F(ServerLink, FilesOpenedOneAfterTheOtherTakeTheConnectionsMadeTogether) {

@@ -185,6 +185,7 @@ void Connection::disconnect() {
   lost_ = ending_ = false;
   withNext_.clear();
   unanswered_ = 0;
+  later_ = false;
 }
 
 // Server notices ("relation already exists, skipping") must never reach the
@@ -200,7 +201,7 @@ void Connection::noticeReceived(void* self, const PGresult* notice) {
 bool Connection::broken() const { return lost_ || ending_ || (conn_ && PQstatus(conn_) != CONNECTION_OK); }
 
 bool Connection::alive() {
-  if (!conn_ || broken() || !settle()) return false;
+  if (!conn_ || broken() || !settle(false)) return false;
   // Whatever the server sent while we were not asking (its last words before
   // ending the session, then the end of the connection) is read now.
   for (int i = 0; i < 4; ++i) {

@@ -149,6 +149,15 @@ class Connection {
   // dropped, before the next statement is sent; false when it could not be
   // sent (the error is set).
   bool sendUnanswered(const std::string& sql);
+  // Sends a statement whose answer is taken later (a walk's next batch,
+  // which the server sends while the program works through the one before).
+  // A statement sent meanwhile drops it. False when it could not be sent
+  // (the error is set).
+  bool sendForLater(const std::string& sql, const Params& params);
+  // The answer of the statement sent for later: Taken (in `out`), Failed
+  // (the error set), or None when a statement sent since dropped it.
+  enum class Later { Taken, Failed, None };
+  Later takeLater(Result& out);
   // A statement without parameters or rows (BEGIN, DDL); false and the
   // error set on failure.
   bool command(const std::string& sql, Doing doing);
@@ -189,9 +198,10 @@ class Connection {
   static Together connectTogether(const std::vector<ConnectKeywords>& tries, int count, ServerWait what,
                                   std::vector<PGconn*>& made, std::string& why);
   void adopt(PGconn* c);
-  // Reads the answers of statements sent unanswered; false when the wait
-  // for them was given up or the connection broke.
-  bool settle();
+  // Reads the answers of statements sent unanswered, and drops the answer
+  // of one sent for later when `dropLater`; false when the wait for them
+  // was given up or the connection broke.
+  bool settle(bool dropLater = true);
   bool runPipeline(std::vector<Step>& steps);
   static std::int64_t waitLimitMs();
   Result runOnce(const std::string& sql, const Params& params, Doing doing, Sent sent);
@@ -221,6 +231,7 @@ class Connection {
   long nameSerial_ = 0;  // names of prepared statements, never reused
   std::vector<std::string> withNext_;  // see sendWithNext
   int unanswered_ = 0;                 // see sendUnanswered
+  bool later_ = false;                 // see sendForLater
 };
 
 // The error code (and text) for a failure with SQLSTATE `state`.

@@ -47,11 +47,45 @@ bool Connection::sendUnanswered(const std::string& sql) {
   return true;
 }
 
-bool Connection::settle() {
-  if (!conn_ || unanswered_ == 0) {
+bool Connection::sendForLater(const std::string& sql, const Params& params) {
+  if (!usable()) return false;
+  gaveUp_ = closedByServer_ = false;
+  const std::vector<const char*> values = params.values();
+  if (!PQsendQueryParams(conn_, sql.c_str(), params.count(), nullptr, values.data(), params.lengths(),
+                         params.formats(), 1)) {
+    closedByServer_ = PQstatus(conn_) != CONNECTION_OK;
+    fail(nullptr, Doing::Read);
+    return false;
+  }
+  later_ = true;
+  return true;
+}
+
+Connection::Later Connection::takeLater(Result& out) {
+  if (!conn_ || !later_) return Later::None;
+  later_ = false;
+  Result r(exchange([](PGconn*) { return 1; }, Doing::Read));
+  ++work_;
+  if (!r.ok()) {
+    fail(r.get(), Doing::Read);
+    return Later::Failed;
+  }
+  work_ += r.rows();
+  out = std::move(r);
+  return Later::Taken;
+}
+
+bool Connection::settle(bool dropLater) {
+  if (!conn_) {
     unanswered_ = 0;
+    later_ = false;
     return true;
   }
+  if (later_ && dropLater) {
+    later_ = false;
+    ++unanswered_;  // its answer is read and dropped like theirs
+  }
+  if (unanswered_ == 0) return true;
   const auto start = std::chrono::steady_clock::now();
   for (; unanswered_ > 0; --unanswered_) {
     for (;;) {

@@ -72,6 +72,10 @@ struct Ahead : ReadAheadRun {
   bool ended = false;
   // The rows by record position, made when a direct read first asks.
   std::unordered_map<std::int64_t, int> byPosition;
+  // Inside a snapshot the batch after these rows was asked for as they
+  // came (that many rows), and the connection holds its answer.
+  bool nextSent = false;
+  int nextAsk = 0;
 
   int size() const { return pickedOnly ? static_cast<int>(picked.size()) : rows.rows(); }
   int row(int i) const { return pickedOnly ? picked[static_cast<std::size_t>(i)] : i; }
@@ -97,6 +101,7 @@ struct Ahead : ReadAheadRun {
     taken = 0;
     ended = false;
     byPosition.clear();
+    nextSent = false;
   }
 };
 
@@ -1031,15 +1036,51 @@ class Store final : public RecordStore {
     // The rows of the last batch stay, all handed out: a direct read of one
     // of them, or a step back over the last, is still answered from them.
     if (snapshot_ && ahead_.ended) return true;
-    const int ask = nextFillRows();
+    const bool sent = ahead_.nextSent;
+    const int ask = sent ? ahead_.nextAsk : nextFillRows();
     ahead_.clearRows();
+    if (sent) {
+      switch (conn_.takeLater(ahead_.rows)) {
+        case Connection::Later::Taken:
+          filled(ask);
+          askNextBatch();
+          return true;
+        case Connection::Later::Failed:
+          ahead_.drop();
+          return failed(false);
+        case Connection::Later::None:
+          break;  // dropped by a read meanwhile: read now
+      }
+    }
     const Cols cols = ahead_.withMemo() ? Cols::RecordAndMemo : Cols::Record;
     if (!seek(ahead_.forward(), ahead_.filter(), cols, ask, ahead_.rows)) {
       ahead_.drop();
       return false;
     }
     filled(ask);
+    askNextBatch();
     return true;
+  }
+
+  // Inside a snapshot a walk's next batch is asked for as soon as a batch
+  // arrives, from the point just past its last row (where the walk will be
+  // when it needs the next): the server sends it while the program works
+  // through this one, and a long walk waits for no round trip but the
+  // first. Anything else sent on the connection meanwhile drops it.
+  void askNextBatch() {
+    if (!snapshot_ || ahead_.ended || ahead_.pickedOnly || ahead_.rows.rows() == 0) return;
+    const int ask = nextFillRows();
+    const Gap keep = gap_;
+    const int last = ahead_.rows.rows() - 1;
+    moveGap(ahead_.rows, last, true, ahead_.forward(), ahead_.rows.integer(last, 0));
+    Params p;
+    bindPoint(p, ahead_.filter());
+    const std::string sql =
+        seekText(ahead_.forward(), ahead_.filter(), ahead_.withMemo() ? Cols::RecordAndMemo : Cols::Record, ask, p);
+    gap_ = keep;
+    // Not sent (the connection broke): the walk's next fill finds out.
+    keepingError([&] { ahead_.nextSent = conn_.sendForLater(sql, p); });
+    ahead_.nextAsk = ask;
   }
 
   // Inside a snapshot, with read-ahead on and the point set before a walk
@@ -1062,6 +1103,7 @@ class Store final : public RecordStore {
     ahead_.clearRows();
     ahead_.rows = std::move(rows);
     filled(alongAsk_);
+    askNextBatch();
   }
 
   // The bookkeeping of a batch just read, which asked for `ask` rows.

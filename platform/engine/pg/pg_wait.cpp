@@ -41,6 +41,7 @@ void Connection::abandon() {
   lost_ = true;
   withNext_.clear();
   unanswered_ = 0;
+  later_ = false;
 }
 
 bool Connection::awaitAnswer(Clock::time_point start, Doing doing, bool upkeep) {
