@@ -159,8 +159,10 @@
 // server it is a REPEATABLE READ READ ONLY transaction, whose picture is
 // taken by its first read (the transaction's start goes along with that
 // read); its end is sent without waiting for the server's answer. Inside it,
-// count() is asked once and kept, and with read-ahead on and the point set
-// the first count asked brings the first batch of a walk forward with it. Other processes'
+// count() is asked once and kept, with read-ahead on and the point set the
+// first count asked brings the first batch of a walk forward with it, and a
+// walk's next batch is asked for as soon as a batch arrives (anything else
+// read meanwhile drops it, and it is read again when needed). Other processes'
 // writes are never held up. While a snapshot is open this handle is for
 // reading only: hold(), add(), put(), remove(), removeAll(), beginBatch()
 // and rebuildKeys() are refused with 5 ACCESS DENIED, and a snapshot is not
