@@ -1,7 +1,10 @@
-// Connections made together before a program opens its data files: each
-// handshake (TCP, the start-up packet, authentication) costs round trips,
-// and over a link with a delay three of them one after the other cost three
-// times what three at once cost.
+// Connecting by our own steps (libpq's asynchronous connect): the wait has a
+// deadline per host and the server wait notice may give it up, which
+// libpq's own waiting allows neither of. The same steps make the
+// connections of a program's data files together before it opens them:
+// each handshake (TCP, the start-up packet, authentication) costs round
+// trips, and over a link with a delay three of them one after the other
+// cost three times what three at once cost.
 #include <poll.h>
 
 #include <cerrno>
