@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   const std::unique_ptr<Destination> destination =
       intoDatabase ? makeDatabaseDestination(opt.conninfo) : makeDirectoryDestination(opt.directory);
 
+  engine::setEngineNote([](const std::string&, const std::string& text) { std::fprintf(stderr, "deskmove: %s\n", text.c_str()); });
   const MoveReport report = moveSite(sources, *destination, opt.replace);
   for (const std::string& line : report.lines) std::printf("%s\n", line.c_str());
   if (!report.ok) {

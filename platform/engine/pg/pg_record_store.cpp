@@ -15,6 +15,7 @@
 #include "platform/engine/pg/pg_count.h"
 #include "platform/engine/pg/pg_schema.h"
 #include "platform/engine/pg/pg_search.h"
+#include "platform/engine/pg/pg_search_index.h"
 #include "platform/engine/read_ahead_run.h"
 #include "platform/engine/read_ahead_sizes.h"
 #include "platform/engine/settings.h"
@@ -124,13 +125,15 @@ class Store final : public RecordStore {
     if (!conn_.connect()) return false;
     int counting = -1;
     int locked = -1;  // the station lock comes with the checks, in their round trip
-    int check = checkSchema(conn_, layout_, &counting, &locked);
+    int searchIndex = -1;
+    int check = checkSchema(conn_, layout_, &counting, &locked, &searchIndex);
     if (check == 2) {
       // No such table: perhaps no such schema, or one we may not use.
       const int schema = schemaProblem(conn_, false);
       if (schema != 0) check = schema > 0 ? -1 : schema;
     }
     if (check == 0) check = prepareCounting(counting);
+    if (check == 0) check = prepareSearchIndex(searchIndex);
     if (check == 0 && locked != 1 && !announce()) check = -1;
     if (check != 0) {
       if (check > 0) setError(check);
@@ -175,7 +178,7 @@ class Store final : public RecordStore {
       // The count is seeded afresh too: a rebuild is the way back from any
       // doubt about it.
       ok = conn_.applyWaitLimit(Doing::Write) && rebuildIndexes(conn_, layout_, held_ || batch_) &&
-           installCounting(conn_, layout_, held_ || batch_);
+           installCounting(conn_, layout_, held_ || batch_) && rebuildSearchIndex();
       if (!ok && (held_ || batch_)) abandonTransaction();
     }
     if (!wasOpen) keepingError([&] { conn_.disconnect(); });
@@ -458,7 +461,7 @@ class Store final : public RecordStore {
       const FieldDesc& fd = field(c.field);
       where += (where.empty() ? " WHERE " : " AND ") + quoted(fd.name) + " = $" + std::to_string(++n) + sqlType(fd);
     }
-    const PgSearch search = pgSearch(layout_, f.words(), n + 1);
+    const PgSearch search = pgSearch(layout_, f.words(), n + 1, searchIndexed_);
     if (!search.condition.empty()) where += (where.empty() ? " WHERE " : " AND ") + search.condition;
     bindFilter(p, f, search);
     p.integer(upTo);
@@ -677,6 +680,38 @@ class Store final : public RecordStore {
     return conn_.applyWaitLimit(Doing::Write) && installCounting(conn_, layout_, false) ? 0 : -1;
   }
 
+  // A table made before the search index gets it on opening, the table's
+  // writers waiting meanwhile. When it cannot be made (no pg_trgm, or the
+  // wait for the writers ran out) the station searches without it, and the
+  // next opening tries again; returns 0 or an error code as checkSchema.
+  int prepareSearchIndex(int state) {
+    searchIndexed_ = state == 0;
+    if (state != 1) return state;
+    if (!conn_.applyWaitLimit(Doing::Write)) return -1;
+    const SearchIndexAdded added =
+        addSearchIndex(conn_, layout_, false, false, [&](int percent) { noticeIndexProgress(path_, percent); });
+    if (added == SearchIndexAdded::Failed && conn_.broken()) return -1;
+    if (added != SearchIndexAdded::Added) noticeEngineNote(path_, noTrigramsNote(layout_, errorText()));
+    searchIndexed_ = added == SearchIndexAdded::Added;
+    clearError();
+    return 0;
+  }
+
+  // Rebuilding keys makes the search index afresh too (or tells that it
+  // cannot); false only when the rebuild itself failed.
+  bool rebuildSearchIndex() {
+    const SearchIndexAdded added = addSearchIndex(conn_, layout_, held_ || batch_, true,
+                                                  [&](int percent) { noticeIndexProgress(path_, percent); });
+    if (added == SearchIndexAdded::Failed) return false;
+    if (added == SearchIndexAdded::NoTrigrams) noticeEngineNote(path_, noTrigramsNote(layout_, errorText()));
+    if (open_) {
+      searchIndexed_ = added == SearchIndexAdded::Added;
+      seekSql_.clear();
+    }
+    clearError();
+    return true;
+  }
+
   const FileLayout& layout_;
   std::string path_;
   Connection conn_;
@@ -687,6 +722,7 @@ class Store final : public RecordStore {
   Ahead ahead_;
   std::unordered_map<std::string, std::string> seekSql_;  // statement text by shape
   bool open_ = false;
+  bool searchIndexed_ = false;  // searches ask the table's search index
   bool held_ = false;
   bool batch_ = false;
   bool snapshot_ = false;  // a REPEATABLE READ READ ONLY transaction kept across reads
@@ -851,7 +887,7 @@ class Store final : public RecordStore {
     shape += (fixedLimit ? std::to_string(limit) : "n") + "/";
     shape += std::to_string(gap_.key);
     for (const auto& c : f.conditions()) shape += "," + std::to_string(c.field);
-    shape += pgSearch(layout_, f.words(), 0).shape;
+    shape += pgSearch(layout_, f.words(), 0, searchIndexed_).shape;
     auto cached = seekSql_.find(shape);
     if (cached == seekSql_.end())
       cached = seekSql_.emplace(shape, seekSql(forward, op, f, what, fixedLimit ? limit : 0)).first;
@@ -880,7 +916,7 @@ class Store final : public RecordStore {
   // The filter's values, then the point's key values and position (when
   // the point is by a record).
   void bindPoint(Params& p, const RowFilter& f) const {
-    bindFilter(p, f, pgSearch(layout_, f.words(), 0));
+    bindFilter(p, f, pgSearch(layout_, f.words(), 0, searchIndexed_));
     if (gap_.where == Point::Before || gap_.where == Point::After) {
       for (const KeyValue& v : gap_.values) bindValue(p, v);
       p.integer(gap_.pos);
@@ -905,7 +941,7 @@ class Store final : public RecordStore {
       conj(quoted(fd.name) + " = $" + std::to_string(++n) + sqlType(fd));
     }
     if (!f.words().empty()) {
-      const PgSearch search = pgSearch(layout_, f.words(), n + 1);
+      const PgSearch search = pgSearch(layout_, f.words(), n + 1, searchIndexed_);
       conj(search.condition);
       n += static_cast<int>(search.values.size());
     }
