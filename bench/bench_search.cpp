@@ -226,24 +226,32 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (envLong("DESK_BENCH_PG", 1) == 0) return 0;
 
-  // The same data on PostgreSQL.
-  ThrowawayCluster cluster(benchRoot() + "/search-pg");
-  auto t0 = std::chrono::steady_clock::now();
-  moveIntoDatabase(dir, cluster.conninfo);
-  const double load = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  engine::RecordFile server(engine::makeDatabaseStore(trackLayout(), cluster.conninfo));
+  // The same data on PostgreSQL: a throwaway cluster loaded here, or one
+  // loaded before ($DESK_BENCH_PG_SITE, a connection string).
+  const char* site = std::getenv("DESK_BENCH_PG_SITE");
+  std::unique_ptr<ThrowawayCluster> cluster;
+  std::string conninfo = site ? site : "";
+  double load = 0;
+  if (conninfo.empty()) {
+    cluster = std::make_unique<ThrowawayCluster>(benchRoot() + "/search-pg");
+    conninfo = cluster->conninfo;
+    const auto t0 = std::chrono::steady_clock::now();
+    moveIntoDatabase(dir, conninfo);
+    load = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  engine::RecordFile server(engine::makeDatabaseStore(trackLayout(), conninfo));
   if (!server.open()) fail("opening TRACK on the server");
   const PageTimes pg = firstPages(server, rare, runs);
   server.close();
   std::string pgSizes;
-  test::serverSql(cluster.conninfo,
+  test::serverSql(conninfo,
                   "SELECT pg_relation_size('track_search') || ' | ' || pg_table_size('track') || ' | ' || "
                   "(pg_indexes_size('track') - pg_relation_size('track_search'))",
                   &pgSizes);
   double pgWith = 0, pgWithout = 0;
   for (int r = 0; r < runs; ++r) {
-    pgWith = std::max(pgWith, serverSaveRate(trackLayout(), cluster.conninfo, "saves_with", saves));
-    pgWithout = std::max(pgWithout, serverSaveRate(bare, cluster.conninfo, "saves_without", saves));
+    pgWith = std::max(pgWith, serverSaveRate(trackLayout(), conninfo, "saves_with", saves));
+    pgWithout = std::max(pgWithout, serverSaveRate(bare, conninfo, "saves_without", saves));
   }
   std::printf("PostgreSQL, the same data (loaded and indexed by deskmove's copy in %.1f s)\n", load);
   std::printf("  rare word: %lld matches, first page %8.2f ms (PostgreSQL / SQLite = %.2f)\n",

@@ -187,6 +187,7 @@ class Store final : public RecordStore {
 
   void close() override {
     conn_.disconnect();  // an unfinished transaction ends with the session
+    fewMatches_.clear();
     open_ = held_ = batch_ = snapshot_ = false;
     current_ = 0;
     gap_ = Gap{};
@@ -461,7 +462,9 @@ class Store final : public RecordStore {
       const FieldDesc& fd = field(c.field);
       where += (where.empty() ? " WHERE " : " AND ") + quoted(fd.name) + " = $" + std::to_string(++n) + sqlType(fd);
     }
-    const PgSearch search = pgSearch(layout_, f.words(), n + 1, searchIndexed_);
+    // Driven by the index where it can look the words up: the count stops
+    // at upTo without reading the table past it.
+    const PgSearch search = pgSearch(layout_, f.words(), n + 1, searchIndexed_ ? PgSearchWay::Index : PgSearchWay::Look);
     if (!search.condition.empty()) where += (where.empty() ? " WHERE " : " AND ") + search.condition;
     bindFilter(p, f, search);
     p.integer(upTo);
@@ -470,7 +473,11 @@ class Store final : public RecordStore {
                          p, Doing::Read);
     if (!r.ok()) return failed(-1);
     clearError();
-    return r.integer(0, 0);
+    const std::int64_t matched = r.integer(0, 0);
+    // A count of the words alone tells how a walk through their matches goes.
+    if (f.conditions().empty() && !f.words().empty() && (matched > kFewMatches || matched < upTo))
+      fewMatches_[f.words()] = matched <= kFewMatches;
+    return matched;
   }
 
   // ---- holds and writes
@@ -697,6 +704,24 @@ class Store final : public RecordStore {
     return 0;
   }
 
+  // Few records hold the words (up to kFewMatches): a walk through their
+  // matches takes them from the index and sorts them; many: it walks the
+  // key's order with a look at each record, and stops at a page. Known from
+  // the last count of the words alone, else counted here, once per words.
+  static constexpr std::int64_t kFewMatches = 1000;
+  std::unordered_map<std::string, bool> fewMatches_;
+
+  PgSearchWay searchWay(const RowFilter& f) {
+    if (!searchIndexed_ || f.words().empty()) return PgSearchWay::Look;
+    auto known = fewMatches_.find(f.words());
+    if (known == fewMatches_.end()) {
+      const std::int64_t n = count(RowFilter().containing(f.words()), kFewMatches + 1);
+      if (n < 0) return PgSearchWay::Look;  // the walk then finds out what is wrong
+      known = fewMatches_.emplace(f.words(), n <= kFewMatches).first;
+    }
+    return known->second ? PgSearchWay::Index : PgSearchWay::Look;
+  }
+
   // Rebuilding keys makes the search index afresh too (or tells that it
   // cannot); false only when the rebuild itself failed.
   bool rebuildSearchIndex() {
@@ -707,6 +732,7 @@ class Store final : public RecordStore {
     if (open_) {
       searchIndexed_ = added == SearchIndexAdded::Added;
       seekSql_.clear();
+      fewMatches_.clear();
     }
     clearError();
     return true;
@@ -874,8 +900,9 @@ class Store final : public RecordStore {
     }
     // The parameters: filter values, then the point's key values and
     // position, then the batch size.
+    const PgSearchWay way = searchWay(f);
     Params p;
-    bindPoint(p, f);
+    bindPoint(p, f, way);
     if (!fixedLimit) p.integer(limit);
 
     // The statement's text depends only on its shape, made once per shape:
@@ -887,10 +914,10 @@ class Store final : public RecordStore {
     shape += (fixedLimit ? std::to_string(limit) : "n") + "/";
     shape += std::to_string(gap_.key);
     for (const auto& c : f.conditions()) shape += "," + std::to_string(c.field);
-    shape += pgSearch(layout_, f.words(), 0, searchIndexed_).shape;
+    shape += pgSearch(layout_, f.words(), 0, way).shape + (way == PgSearchWay::Index ? "x" : "");
     auto cached = seekSql_.find(shape);
     if (cached == seekSql_.end())
-      cached = seekSql_.emplace(shape, seekSql(forward, op, f, what, fixedLimit ? limit : 0)).first;
+      cached = seekSql_.emplace(shape, seekSql(forward, op, f, what, fixedLimit ? limit : 0, way)).first;
     const std::string& sql = cached->second;
     out = conn_.run(sql, p, held_ ? Doing::Hold : Doing::Read);
     if (!out.ok()) return failed(false);
@@ -915,8 +942,8 @@ class Store final : public RecordStore {
 
   // The filter's values, then the point's key values and position (when
   // the point is by a record).
-  void bindPoint(Params& p, const RowFilter& f) const {
-    bindFilter(p, f, pgSearch(layout_, f.words(), 0, searchIndexed_));
+  void bindPoint(Params& p, const RowFilter& f, PgSearchWay way) const {
+    bindFilter(p, f, pgSearch(layout_, f.words(), 0, way));
     if (gap_.where == Point::Before || gap_.where == Point::After) {
       for (const KeyValue& v : gap_.values) bindValue(p, v);
       p.integer(gap_.pos);
@@ -924,7 +951,7 @@ class Store final : public RecordStore {
   }
 
   // A limit of 0: the statement's last parameter.
-  std::string seekSql(bool forward, const char* op, const RowFilter& f, Cols what, int limit) const {
+  std::string seekSql(bool forward, const char* op, const RowFilter& f, Cols what, int limit, PgSearchWay way) const {
     std::string cols = "pos";
     if (what == Cols::RecordAndMemo) {
       cols = fullColumns_;
@@ -940,8 +967,9 @@ class Store final : public RecordStore {
       const FieldDesc& fd = field(c.field);
       conj(quoted(fd.name) + " = $" + std::to_string(++n) + sqlType(fd));
     }
+    const bool viaIndex = !f.words().empty() && way == PgSearchWay::Index;
     if (!f.words().empty()) {
-      const PgSearch search = pgSearch(layout_, f.words(), n + 1, searchIndexed_);
+      const PgSearch search = pgSearch(layout_, f.words(), n + 1, way);
       conj(search.condition);
       n += static_cast<int>(search.values.size());
     }
@@ -953,7 +981,13 @@ class Store final : public RecordStore {
       }
       conj("(" + names + "pos) " + op + " (" + marks + "$" + std::to_string(++n) + "::int8)");
     }
-    std::string sql = "SELECT " + cols + " FROM " + table_ + where + " ORDER BY " + orderBy(gap_.key, !forward);
+    // Few matches come from the index and are sorted: the fence (OFFSET 0)
+    // keeps the server from walking the key's order instead, past every
+    // record without the words, which it would take the words to be too
+    // common for when it plans without their values.
+    std::string sql = viaIndex ? "SELECT * FROM (SELECT " + cols + " FROM " + table_ + where + " OFFSET 0) AS few"
+                               : "SELECT " + cols + " FROM " + table_ + where;
+    sql += " ORDER BY " + orderBy(gap_.key, !forward);
     sql += limit > 0 ? " LIMIT " + std::to_string(limit) : " LIMIT $" + std::to_string(++n) + "::int8";
     return sql;
   }
@@ -1090,7 +1124,7 @@ class Store final : public RecordStore {
     }
     const bool fixedLimit = ask <= kMostRows;
     Params p;
-    bindPoint(p, filter);
+    bindPoint(p, filter, PgSearchWay::Look);  // never with words
     if (!fixedLimit) p.integer(ask);
     std::string shape = "S";
     shape += static_cast<char>('0' + static_cast<int>(gap_.where));

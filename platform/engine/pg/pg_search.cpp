@@ -15,7 +15,8 @@ std::string foldedColumn(const std::string& column) {
 
 }  // namespace
 
-PgSearch pgSearch(const FileLayout& l, const std::string& words, int first, bool indexed) {
+PgSearch pgSearch(const FileLayout& l, const std::string& words, int first, PgSearchWay way) {
+  const bool indexed = way == PgSearchWay::Index;
   PgSearch out;
   if (words.empty()) return out;
   const SearchWords parsed(words);

@@ -19,7 +19,12 @@ struct PgSearch {
   std::string shape;                // for caching the statement text
 };
 
+// How the words are looked for: through the table's search index, or by a
+// look at each record the statement passes (a form the index cannot take,
+// so that a walk along a key stays one).
+enum class PgSearchWay { Index, Look };
+
 // The condition with its parameters numbered from `first`.
-PgSearch pgSearch(const FileLayout& layout, const std::string& words, int first, bool indexed);
+PgSearch pgSearch(const FileLayout& layout, const std::string& words, int first, PgSearchWay way);
 
 }  // namespace dw::engine
