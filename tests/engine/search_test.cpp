@@ -284,8 +284,9 @@ DESK_ON_BOTH_ENGINES(Search);
 // database owner who has not put pg_trgm in leaves it: the table goes
 // without its search index, the station says so, and searches find the
 // same records by reading them all. Once the role may add it, the next
-// opening makes pg_trgm and the index.
-TEST(SearchOnAServer, WithoutTheTrigramExtensionSearchesReadEveryRecordUntilItCanBeHad) {
+// opening makes pg_trgm and the index. The same for a table the role may
+// not index.
+TEST(SearchOnAServer, WithoutTheIndexSearchesReadEveryRecordUntilItCanBeMade) {
   const Cluster cluster = Cluster::find();
   if (cluster.conninfo.empty()) {
     if (cluster.required) FAIL() << cluster.problem;
@@ -321,7 +322,7 @@ TEST(SearchOnAServer, WithoutTheTrigramExtensionSearchesReadEveryRecordUntilItCa
   ASSERT_TRUE(t.file.open()) << errorText();
   addDesk(t);
   ASSERT_EQ(notes.size(), 1u);
-  EXPECT_NE(notes[0].find("TRACK is searched without an index: the database lacks pg_trgm"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[0].find("TRACK is searched without an index: the database lacks pg_trgm ("), std::string::npos) << notes[0];
   EXPECT_FALSE(indexThere());
   EXPECT_EQ(docsMatching(t, "jams printer"), (Docs{101, 106}));
   EXPECT_EQ(docsMatching(t, "CAF\x82"), (Docs{103}));
@@ -335,6 +336,20 @@ TEST(SearchOnAServer, WithoutTheTrigramExtensionSearchesReadEveryRecordUntilItCa
   EXPECT_EQ(docsMatching(t, "jams printer"), (Docs{101, 106}));
   EXPECT_EQ(docsMatching(t, "CAF\x82"), (Docs{103}));
   EXPECT_EQ(docsMatching(t, "xylophone"), (Docs{103}));
+  t.file.close();
+
+  // A table of another role's, from before the index: the station may use
+  // it but not index it, and works on without the index.
+  ASSERT_EQ(serverSql(owner, "DROP INDEX site.track_search; ALTER TABLE site.track OWNER TO CURRENT_USER;"
+                             "GRANT ALL ON site.track TO " + name),
+            "");
+  ASSERT_TRUE(t.file.open()) << errorText();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_NE(notes[1].find("TRACK is searched without an index: it could not be made ("), std::string::npos) << notes[1];
+  EXPECT_FALSE(indexThere());
+  EXPECT_EQ(docsMatching(t, "jams printer"), (Docs{101, 106}));
+  ASSERT_TRUE(t.add(assignment(46000, 107)));  // "Printer jams"
+  EXPECT_EQ(docsMatching(t, "jams printer"), (Docs{101, 106, 107}));
   t.file.close();
 }
 

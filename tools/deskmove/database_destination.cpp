@@ -147,7 +147,8 @@ class DatabaseDestination final : public Destination {
     if (!pg::installCounting(conn_, l, true)) return failed("counting " + name(l), problem);
     const pg::SearchIndexAdded indexed = pg::addSearchIndex(conn_, l, true, true);
     if (indexed == pg::SearchIndexAdded::Failed) return failed("indexing " + name(l) + " for searching", problem);
-    if (indexed == pg::SearchIndexAdded::NoTrigrams) engine::noticeEngineNote(l.fileName, pg::noTrigramsNote(l, errorText()));
+    if (indexed == pg::SearchIndexAdded::NoTrigrams)
+      engine::noticeEngineNote(l.fileName, pg::withoutIndexNote(l, indexed, errorText()));
     pg::Result n = conn_.run("SELECT count(*)::int8 FROM " + table, pg::Params(), pg::Doing::Read);
     if (!n.ok()) return failed("counting " + name(l), problem);
     if (n.integer(0, 0) != rows.count()) {

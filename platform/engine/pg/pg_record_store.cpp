@@ -698,7 +698,7 @@ class Store final : public RecordStore {
     const SearchIndexAdded added =
         addSearchIndex(conn_, layout_, false, false, [&](int percent) { noticeIndexProgress(path_, percent); });
     if (added == SearchIndexAdded::Failed && conn_.broken()) return -1;
-    if (added != SearchIndexAdded::Added) noticeEngineNote(path_, noTrigramsNote(layout_, errorText()));
+    if (added != SearchIndexAdded::Added) noticeEngineNote(path_, withoutIndexNote(layout_, added, errorText()));
     searchIndexed_ = added == SearchIndexAdded::Added;
     clearError();
     return 0;
@@ -728,7 +728,7 @@ class Store final : public RecordStore {
     const SearchIndexAdded added = addSearchIndex(conn_, layout_, held_ || batch_, true,
                                                   [&](int percent) { noticeIndexProgress(path_, percent); });
     if (added == SearchIndexAdded::Failed) return false;
-    if (added == SearchIndexAdded::NoTrigrams) noticeEngineNote(path_, noTrigramsNote(layout_, errorText()));
+    if (added == SearchIndexAdded::NoTrigrams) noticeEngineNote(path_, withoutIndexNote(layout_, added, errorText()));
     if (open_) {
       searchIndexed_ = added == SearchIndexAdded::Added;
       seekSql_.clear();

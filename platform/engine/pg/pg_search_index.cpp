@@ -233,8 +233,9 @@ bool dropSearchIndex(Connection& c, const FileLayout& l) {
   return there.rows() == 0 || c.command("DROP INDEX " + quoted(searchIndexName(l)), Doing::Write);
 }
 
-std::string noTrigramsNote(const FileLayout& l, const std::string& why) {
-  return l.label + " is searched without an index: the database lacks pg_trgm (" + why + ")";
+std::string withoutIndexNote(const FileLayout& l, SearchIndexAdded added, const std::string& why) {
+  return l.label + " is searched without an index: " +
+         (added == SearchIndexAdded::NoTrigrams ? "the database lacks pg_trgm" : "it could not be made") + " (" + why + ")";
 }
 
 }  // namespace dw::engine::pg

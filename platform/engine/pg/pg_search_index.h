@@ -67,7 +67,8 @@ SearchIndexAdded addSearchIndex(Connection& c, const FileLayout& layout, bool in
 // Drops the index where it is there (a bulk load makes it after the rows).
 bool dropSearchIndex(Connection& c, const FileLayout& layout);
 
-// The note for a table searched without the index.
-std::string noTrigramsNote(const FileLayout& layout, const std::string& why);
+// The note for a table searched without the index, after adding it came
+// to `added` for the reason `why`.
+std::string withoutIndexNote(const FileLayout& layout, SearchIndexAdded added, const std::string& why);
 
 }  // namespace dw::engine::pg
