@@ -7,10 +7,11 @@
 namespace dw::engine {
 namespace {
 
-// A column's bytes read as Latin-1 (each byte one character), a to z made
-// capitals by upper() under the C collation, whatever the server's locale.
+// A column's bytes with a to z made capitals and every other byte as it is:
+// through the escape form (ASCII whatever the bytes, a zero byte too) and
+// upper() under the C collation, whatever the server's encoding and locale.
 std::string foldedColumn(const std::string& column) {
-  return "upper(convert_from(" + column + ", 'LATIN1') COLLATE pg_catalog.\"C\")";
+  return "decode(upper(encode(" + column + ", 'escape') COLLATE pg_catalog.\"C\"), 'escape')";
 }
 
 }  // namespace
@@ -42,9 +43,9 @@ PgSearch pgSearch(const FileLayout& l, const std::string& words, int first, PgSe
       out.shape += 't';
     }
     if (!decides) {
-      const std::string wanted = "convert_from($" + std::to_string(n++) + "::bytea, 'LATIN1')";
+      const std::string wanted = "$" + std::to_string(n++) + "::bytea";
       std::string any;
-      for (const std::string& c : columns) any += (any.empty() ? "" : " OR ") + ("strpos(" + c + ", " + wanted + ") > 0");
+      for (const std::string& c : columns) any += (any.empty() ? "" : " OR ") + ("position(" + wanted + " IN " + c + ") > 0");
       part += (part.empty() ? "(" : " AND (") + any + ")";
       out.values.push_back(term);
       out.shape += 'v';

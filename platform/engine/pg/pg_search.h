@@ -9,8 +9,8 @@
 // index's text of the record (pg_search_index.h), through the index where
 // the table has it and the word holds something it can look up; where that
 // text cannot decide (searchTextDecides), the columns themselves are looked
-// at too, each read as Latin-1 so that positions and lengths stay those of
-// the bytes, with only a to z made capitals, never by the server's locale.
+// at too, byte for byte, with only a to z made capitals, never by the
+// server's locale or through its encoding.
 namespace dw::engine {
 
 struct PgSearch {
