@@ -133,10 +133,10 @@ TEST_P(Search, WordsMatchAsPartsOfWordsInAnyFieldAndOrder) {
       {"caf\x90", {}},                                   // E acute is not e acute
       {"\xE0\x82", {106}},                               // alpha, e acute
       {"\x82", {103, 106}},
-      {"202", {105}},                                    // digits, beside a byte a server may write as \202
-      {"\\202", {105}},                                 // a backslash
+      {"202", {105}},                                    // digits, where e acute is kept as \202
+      {"\\202", {105}},                                // a backslash
       {":\\202\\old", {105}},
-      {"2", {101, 105}},                                    // shorter than the index's trigrams
+      {"2", {101, 105}},                                 // shorter than the index's trigrams
       {"on 2", {101}},
       {"jam on", {101, 104}},                           // "on" in "toner"
       {"zebra", {}},
