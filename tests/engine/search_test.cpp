@@ -172,6 +172,10 @@ TEST_P(Search, ACommonWordWalksInKeyOrderAndCountsStopWhereAsked) {
     ASSERT_TRUE(t.add(r));
   }
   ASSERT_TRUE(t.file.commitBatch());
+  // The server's statistics then tell it that the word is common.
+  if (!choice.files()) {
+    ASSERT_EQ(choice.sql("ANALYZE track"), "");
+  }
   const auto common = engine::RowFilter().containing("COMMON");
   EXPECT_EQ(t.file.count(common), kMany);
   EXPECT_EQ(t.file.count(common, 10), 10);

@@ -1,6 +1,7 @@
 #include "platform/engine/pg/pg_record_store.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "platform/engine/pg/pg_search_index.h"
 #include "platform/engine/read_ahead_run.h"
 #include "platform/engine/read_ahead_sizes.h"
+#include "platform/engine/search_words.h"
 #include "platform/engine/settings.h"
 #include "platform/error.h"
 
@@ -188,6 +190,7 @@ class Store final : public RecordStore {
   void close() override {
     conn_.disconnect();  // an unfinished transaction ends with the session
     fewMatches_.clear();
+    commonWords_.clear();
     open_ = held_ = batch_ = snapshot_ = false;
     current_ = 0;
     gap_ = Gap{};
@@ -463,8 +466,11 @@ class Store final : public RecordStore {
       where += (where.empty() ? " WHERE " : " AND ") + quoted(fd.name) + " = $" + std::to_string(++n) + sqlType(fd);
     }
     // Driven by the index where it can look the words up: the count stops
-    // at upTo without reading the table past it.
-    const PgSearch search = pgSearch(layout_, f.words(), n + 1, searchIndexed_ ? PgSearchWay::Index : PgSearchWay::Look);
+    // at upTo without reading the table past it. Words in a large part of
+    // the records are counted along the table instead, which meets upTo
+    // sooner than the index hands over all of them.
+    const bool viaIndex = searchIndexed_ && !commonWords(f.words());
+    const PgSearch search = pgSearch(layout_, f.words(), n + 1, viaIndex ? PgSearchWay::Index : PgSearchWay::Look);
     if (!search.condition.empty()) where += (where.empty() ? " WHERE " : " AND ") + search.condition;
     bindFilter(p, f, search);
     p.integer(upTo);
@@ -712,7 +718,7 @@ class Store final : public RecordStore {
   std::unordered_map<std::string, bool> fewMatches_;
 
   PgSearchWay searchWay(const RowFilter& f) {
-    if (!searchIndexed_ || f.words().empty()) return PgSearchWay::Look;
+    if (!searchIndexed_ || f.words().empty() || commonWords(f.words())) return PgSearchWay::Look;
     auto known = fewMatches_.find(f.words());
     if (known == fewMatches_.end()) {
       const std::int64_t n = count(RowFilter().containing(f.words()), kFewMatches + 1);
@@ -720,6 +726,47 @@ class Store final : public RecordStore {
       known = fewMatches_.emplace(f.words(), n <= kFewMatches).first;
     }
     return known->second ? PgSearchWay::Index : PgSearchWay::Look;
+  }
+
+  // Whether the words stand in a fifth of the records or more, by the
+  // server's statistics of the index's text (asked with the words in the
+  // statement, once per words): then a count or a walk along the table
+  // meets its matches sooner than the index hands them over.
+  std::unordered_map<std::string, bool> commonWords_;
+
+  bool commonWords(const std::string& words) {
+    if (!searchIndexed_ || words.empty()) return false;
+    auto known = commonWords_.find(words);
+    if (known != commonWords_.end()) return known->second;
+    std::string condition;
+    const SearchWords parsed(words);
+    for (const std::string& term : parsed.terms()) {
+      const std::string pattern = searchPattern(term);
+      if (pattern.empty()) continue;
+      std::string literal = "E'";
+      for (char c : pattern) literal += c == '\\' || c == '\'' ? std::string(2, c) : std::string(1, c);
+      condition += (condition.empty() ? "" : " AND ") + searchTextSql(layout_) + " LIKE " + literal + "'";
+    }
+    bool common = false;
+    // Not inside a transaction of the station's own: nothing there may fail
+    // for the sake of a guess.
+    if (!condition.empty() && !held_ && !batch_ && !snapshot_) {
+      Params table;
+      table.bytes(table_);
+      std::vector<Connection::Step> q(2);
+      q[0] = {"EXPLAIN (FORMAT JSON) SELECT 1 FROM " + table_ + " WHERE " + condition, nullptr, Doing::Read, Sent::Once, {}};
+      q[1] = {"SELECT reltuples::text FROM pg_class WHERE oid = to_regclass($1::text)", &table, Doing::Read, Sent::Once, {}};
+      if (conn_.runTogether(q) && q[0].result.rows() > 0 && q[1].result.rows() > 0) {
+        const std::string plan = q[0].result.text(0, 0);
+        const std::size_t at = plan.find("\"Plan Rows\": ");
+        const double rows = at == std::string::npos ? 0 : std::strtod(plan.c_str() + at + 13, nullptr);
+        const double all = std::strtod(q[1].result.text(0, 0).c_str(), nullptr);
+        common = all > 0 && rows >= all / 5;
+      }
+      clearError();
+    }
+    commonWords_.emplace(words, common);
+    return common;
   }
 
   // Rebuilding keys makes the search index afresh too (or tells that it
@@ -733,6 +780,7 @@ class Store final : public RecordStore {
       searchIndexed_ = added == SearchIndexAdded::Added;
       seekSql_.clear();
       fewMatches_.clear();
+      commonWords_.clear();
     }
     clearError();
     return true;
