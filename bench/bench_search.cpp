@@ -6,7 +6,10 @@
 //   - the sqlite3 shell running the same FTS5 query for the page;
 //   - grep -ci over the CSV export of the same data;
 //   - saves (one transaction each) with the index and without it;
-//   - the size of the index beside the table's.
+//   - the size of the index beside the table's;
+//   - unless DESK_BENCH_PG=0, the same on PostgreSQL (a throwaway cluster,
+//     loaded with deskmove's copy): both first pages beside SQLite's, the
+//     trigram index's size beside the table's, saves with and without it.
 // Each time is the best of R runs.
 //
 //   bench_search [R]        (R defaults to 5)
@@ -19,12 +22,16 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "bench/bench_data.h"
+#include "bench/bench_server.h"
+#include "platform/engine/engine_choice.h"
 #include "platform/engine/record_file.h"
 #include "platform/engine/sqlite/search_index.h"
 #include "reports/export/csv_export.h"
+#include "tests/support/server_sql.h"
 
 namespace dw::bench {
 namespace {
@@ -72,10 +79,9 @@ bool firstPage(engine::RecordFile& f, const std::string& word, std::int64_t& mat
 }
 
 // Saves of one record each (its own transaction, as a station saves), on a
-// new file of this layout: records a second.
-double saveRate(const engine::FileLayout& layout, const std::string& path, long records) {
-  std::remove(path.c_str());
-  engine::RecordFile f(engine::makeFileStore(layout, path));
+// new, empty file made by `store`: records a second.
+double saveRate(std::unique_ptr<engine::RecordStore> store, long records) {
+  engine::RecordFile f(std::move(store));
   if (!f.create() || !f.open()) return 0;
   DeskText text(records, 11);
   const auto t0 = std::chrono::steady_clock::now();
@@ -90,8 +96,35 @@ double saveRate(const engine::FileLayout& layout, const std::string& path, long 
   }
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   f.close();
-  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
   return static_cast<double>(records) / s;
+}
+
+double fileSaveRate(const engine::FileLayout& layout, const std::string& path, long records) {
+  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+  const double rate = saveRate(engine::makeFileStore(layout, path), records);
+  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+  return rate;
+}
+
+// On the server, each run in a new schema of its own.
+double serverSaveRate(const engine::FileLayout& layout, const std::string& conninfo, const std::string& schema,
+                      long records) {
+  if (!test::serverSql(conninfo, "DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema).empty())
+    fail("a schema for saves");
+  return saveRate(engine::makeDatabaseStore(layout, conninfo + " options='-c search_path=" + schema + "'"), records);
+}
+
+struct PageTimes {
+  double rare = 0, common = 0;
+  std::int64_t rareMatched = 0, commonMatched = 0;
+  int rareRows = 0, commonRows = 0;
+};
+
+PageTimes firstPages(engine::RecordFile& track, const std::string& rare, int runs) {
+  PageTimes p;
+  p.rare = bestOf(runs, [&] { return firstPage(track, rare, p.rareMatched, p.rareRows); });
+  p.common = bestOf(runs, [&] { return firstPage(track, kCommonWord, p.commonMatched, p.commonRows); });
+  return p;
 }
 
 }  // namespace
@@ -124,12 +157,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "TRACK.DAT: %s\n", errorText().c_str());
     return 1;
   }
-  std::int64_t rareMatched = 0, commonMatched = 0;
-  int rareRows = 0, commonRows = 0;
   std::int64_t dummy = 0;
   int dummyRows = 0;
-  const double rarePage = bestOf(runs, [&] { return firstPage(track, rare, rareMatched, rareRows); });
-  const double commonPage = bestOf(runs, [&] { return firstPage(track, kCommonWord, commonMatched, commonRows); });
+  const PageTimes lite = firstPages(track, rare, runs);
+  const double rarePage = lite.rare, commonPage = lite.common;
+  const std::int64_t rareMatched = lite.rareMatched, commonMatched = lite.commonMatched;
+  const int rareRows = lite.rareRows, commonRows = lite.commonRows;
   const double rareCount = bestOf(runs, [&] {
     dummy = track.count(engine::RowFilter().containing(rare));
     return dummy >= 0;
@@ -173,8 +206,8 @@ int main(int argc, char** argv) {
   // Alternating, best of R each: the disk's own ups and downs hit both.
   double withIndex = 0, withoutIndex = 0;
   for (int r = 0; r < runs; ++r) {
-    withIndex = std::max(withIndex, saveRate(trackLayout(), benchRoot() + "/search-saves-with.dat", saves));
-    withoutIndex = std::max(withoutIndex, saveRate(bare, benchRoot() + "/search-saves-without.dat", saves));
+    withIndex = std::max(withIndex, fileSaveRate(trackLayout(), benchRoot() + "/search-saves-with.dat", saves));
+    withoutIndex = std::max(withoutIndex, fileSaveRate(bare, benchRoot() + "/search-saves-without.dat", saves));
   }
 
   std::printf("search, %ld assignments with desk text, best of %d\n", n, runs);
@@ -190,5 +223,47 @@ int main(int argc, char** argv) {
   std::printf("  sizes in bytes (index | table | the table's key indexes): %s\n", sizes.c_str());
   std::printf("  saves, one transaction each, %ld records: with index %.0f/s, without %.0f/s (%.0f %%)\n", saves,
               withIndex, withoutIndex, withoutIndex > 0 ? 100.0 * withIndex / withoutIndex : 0.0);
+  std::fflush(stdout);
+  if (envLong("DESK_BENCH_PG", 1) == 0) return 0;
+
+  // The same data on PostgreSQL: a throwaway cluster loaded here, or one
+  // loaded before ($DESK_BENCH_PG_SITE, a connection string).
+  const char* site = std::getenv("DESK_BENCH_PG_SITE");
+  std::unique_ptr<ThrowawayCluster> cluster;
+  std::string conninfo = site ? site : "";
+  double load = 0;
+  if (conninfo.empty()) {
+    cluster = std::make_unique<ThrowawayCluster>(benchRoot() + "/search-pg");
+    conninfo = cluster->conninfo;
+    const auto t0 = std::chrono::steady_clock::now();
+    moveIntoDatabase(dir, conninfo);
+    load = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  engine::RecordFile server(engine::makeDatabaseStore(trackLayout(), conninfo));
+  if (!server.open()) fail("opening TRACK on the server");
+  const PageTimes pg = firstPages(server, rare, runs);
+  server.close();
+  std::string pgSizes;
+  test::serverSql(conninfo,
+                  "SELECT pg_relation_size('track_search') || ' | ' || pg_table_size('track') || ' | ' || "
+                  "(pg_indexes_size('track') - pg_relation_size('track_search'))",
+                  &pgSizes);
+  double pgWith = 0, pgWithout = 0;
+  for (int r = 0; r < runs; ++r) {
+    pgWith = std::max(pgWith, serverSaveRate(trackLayout(), conninfo, "saves_with", saves));
+    pgWithout = std::max(pgWithout, serverSaveRate(bare, conninfo, "saves_without", saves));
+  }
+  std::printf("PostgreSQL, the same data (loaded and indexed by deskmove's copy in %.1f s)\n", load);
+  std::printf("  rare word: %lld matches, first page %8.2f ms (PostgreSQL / SQLite = %.2f)\n",
+              static_cast<long long>(pg.rareMatched), pg.rare * 1e3, pg.rare / rarePage);
+  std::printf("  common word: %lld matches, first page %8.2f ms (PostgreSQL / SQLite = %.2f)\n",
+              static_cast<long long>(pg.commonMatched), pg.common * 1e3, pg.common / commonPage);
+  std::printf("  sizes in bytes (trigram index | table with its long values | the key indexes): %s\n", pgSizes.c_str());
+  std::printf("  saves, one transaction each, %ld records: with index %.0f/s, without %.0f/s (%.0f %%)\n", saves, pgWith,
+              pgWithout, pgWithout > 0 ? 100.0 * pgWith / pgWithout : 0.0);
+  if (pg.rareMatched != rareMatched || pg.commonMatched != commonMatched) {
+    std::fprintf(stderr, "the engines disagree on the matches\n");
+    return 1;
+  }
   return 0;
 }

@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
   const std::unique_ptr<Destination> destination =
       intoDatabase ? makeDatabaseDestination(opt.conninfo) : makeDirectoryDestination(opt.directory);
 
+  // A site copied without its search index (no pg_trgm) is slow to search: say why.
+  engine::setEngineNote([](const std::string&, const std::string& text) {
+    std::fprintf(stderr, "deskmove: %s\n", text.c_str());
+  });
   const MoveReport report = moveSite(sources, *destination, opt.replace);
   for (const std::string& line : report.lines) std::printf("%s\n", line.c_str());
   if (!report.ok) {

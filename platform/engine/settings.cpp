@@ -7,6 +7,7 @@ std::function<void(std::chrono::milliseconds)> g_waitNotice;
 std::function<bool(ServerWait, std::chrono::milliseconds)> g_serverWaitNotice;
 std::string g_programName = "deskwatch";
 std::function<void(const std::string&, int)> g_indexProgress;
+std::function<void(const std::string&, const std::string&)> g_engineNote;
 }
 
 void setWaitLimit(std::chrono::milliseconds limit) {
@@ -32,6 +33,11 @@ const std::string& programName() { return g_programName; }
 void setIndexProgress(std::function<void(const std::string&, int)> progress) { g_indexProgress = std::move(progress); }
 void noticeIndexProgress(const std::string& file, int percent) {
   if (g_indexProgress) g_indexProgress(file, percent);
+}
+
+void setEngineNote(std::function<void(const std::string&, const std::string&)> note) { g_engineNote = std::move(note); }
+void noticeEngineNote(const std::string& file, const std::string& text) {
+  if (g_engineNote) g_engineNote(file, text);
 }
 
 }  // namespace dw::engine

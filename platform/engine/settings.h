@@ -44,4 +44,10 @@ const std::string& programName();
 void setIndexProgress(std::function<void(const std::string& file, int percent)> progress);
 void noticeIndexProgress(const std::string& file, int percent);
 
+// Told when the engine works on a file in a lesser way than it should and
+// goes on (a database without the trigram extension: searches read every
+// record): the file and a line saying what and why. Silence by default.
+void setEngineNote(std::function<void(const std::string& file, const std::string& text)> note);
+void noticeEngineNote(const std::string& file, const std::string& text);
+
 }  // namespace dw::engine

@@ -15,6 +15,10 @@ int runSearchExport(std::string_view words, std::string_view output, const Expor
     return 1;
   }
   engine::setWaitLimit(std::chrono::seconds(15));
+  // A search that reads every record is slow on a large file: say why.
+  engine::setEngineNote([](const std::string&, const std::string& text) {
+    std::fprintf(stderr, "deskprnt: %s\n", text.c_str());
+  });
   return runCsvExportMatching(words, output, options);
 }
 

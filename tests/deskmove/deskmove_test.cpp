@@ -8,11 +8,13 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/engine_choice.h"
 #include "platform/engine/record_file.h"
 #include "platform/engine/record_store.h"
+#include "platform/engine/search_words.h"
 #include "platform/error.h"
 #include "records/file_layouts.h"
 #include "tests/deskmove/run_program.h"
@@ -37,6 +39,45 @@ TEST_F(DeskmoveTest, RoundTripKeepsEveryRecordAndMemoByteForByteInOrder) {
   Ran out = move({"--from-database=" + conninfo(), back.str()});
   ASSERT_EQ(out.exitCode, 0) << out.err;
   expectDirectoryHolds(back, site);
+}
+
+// Every byte value in the searched fields: what a search finds in the copy,
+// through the index the copy made, is every record holding the words.
+TEST_F(DeskmoveTest, ACopiedSiteIsSearchedThroughItsIndexByteForByte) {
+  if (!ready_) return;
+  TempDir from;
+  const Site site = fillDirectory(from, 60, 11);
+  Ran in = move({"--into-database", conninfo(), from.str()});
+  ASSERT_EQ(in.exitCode, 0) << in.err;
+  EXPECT_EQ(in.err, "");
+  std::string indexed;
+  EXPECT_EQ(serverSql(conninfo(), "SELECT (to_regclass('track_search') IS NOT NULL)::text", &indexed), "");
+  EXPECT_EQ(indexed, "true");
+
+  const FileLayout& l = trackLayout();
+  const std::vector<Stored>& records = site.files[1];
+  auto fieldOf = [&](const Stored& r, int f) {
+    const engine::FieldDesc& fd = l.fields[static_cast<std::size_t>(f)];
+    return std::string_view(reinterpret_cast<const char*>(r.image.data()) + fd.offset, static_cast<std::size_t>(fd.width));
+  };
+  auto copy = inDatabase(l, conninfo());
+  ASSERT_TRUE(copy->open()) << errorText();
+  for (std::size_t i = 0; i < records.size(); i += 3) {
+    // A few bytes from one of the searched fields of a record.
+    const int from = l.searchFields[i % l.searchFields.size()];
+    const std::string words(fieldOf(records[i], from).substr(2, 5));
+    const engine::SearchWords parsed(words);
+    std::int64_t holding = 0;
+    for (const Stored& r : records) {
+      std::vector<std::string_view> texts;
+      for (int f : l.searchFields) texts.push_back(fieldOf(r, f));
+      texts.emplace_back(reinterpret_cast<const char*>(r.memo.data()), r.memo.size());
+      holding += parsed.matches(texts) ? 1 : 0;
+    }
+    std::string bytes;
+    for (unsigned char c : words) bytes += std::to_string(c) + " ";
+    EXPECT_EQ(copy->count(engine::RowFilter().containing(words)), holding) << "bytes " << bytes << errorText();
+  }
 }
 
 TEST_F(DeskmoveTest, EmptyFilesAndTheDesksDatabaseSettingAreEnough) {

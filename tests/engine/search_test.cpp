@@ -2,14 +2,18 @@
 // through every way the file changes.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/engine/settings.h"
+#include "platform/engine/sqlite/search_index.h"
 #include "platform/error.h"
 #include "tests/engine/open_track.h"
+#include "tests/engine/scratch_dir.h"
+#include "tests/support/server_sql.h"
 
 namespace dw::test {
 namespace {
@@ -31,7 +35,7 @@ const Fixture kDesk[] = {
     {102, "JONES", "KAREN", "Network down", "Rebooted the switch", "", ""},
     {103, "BROWN", "", "printer offline", "", "", "Menu of the caf\x82\r\nxylophone"},
     {104, "GREEN", "", "Paper jam in printer", "", "toner low", ""},
-    {105, "PRINTWORKS", "", "Email bounce", "", "", ""},
+    {105, "PRINTWORKS", "", "Email bounce", "", "", "Saved in C:\\202\\OLD"},
     {106, "WHITE", "", "Network printer jams", "", "", "Greek \xE0\x82 mark"},
 };
 
@@ -75,6 +79,37 @@ class Search : public OpenTrackTest {
     sqlite3_free(msg);
     sqlite3_close(db);
   }
+  // Takes the search index away (and runs `then`) outside the programs, as
+  // a file or table from before the index has it.
+  void dropIndexOutside(const std::string& then = "") {
+    if (choice.files()) {
+      toolSql("DROP TRIGGER track_search_added; DROP TRIGGER track_search_removed; DROP TRIGGER track_search_changed;"
+              "DROP TABLE track_search; DROP VIEW track_search_text;" + then);
+    } else {
+      ASSERT_EQ(choice.sql("DROP INDEX track_search;" + then), "");
+    }
+  }
+  // The search index is there as the engine makes it.
+  bool indexIsOurs() {
+    if (choice.files()) {
+      sqlite3* db = nullptr;
+      if (sqlite3_open(dir.file("TRACK.DAT").c_str(), &db) != SQLITE_OK) return false;
+      int rc = SQLITE_OK;
+      const int state = engine::checkSearchIndex(db, trackLayout(), rc);
+      sqlite3_close(db);
+      return state == 0;
+    }
+    std::string state;
+    EXPECT_EQ(serverSql(choice.conninfo(),
+                        "SELECT (am.amname = 'gin' AND oc.opcname = 'gin_trgm_ops' AND i.indisvalid)::text || ':' || "
+                        "coalesce(obj_description(i.indexrelid, 'pg_class'), '') FROM pg_index i "
+                        "JOIN pg_class ic ON ic.oid = i.indexrelid JOIN pg_am am ON am.oid = ic.relam "
+                        "JOIN pg_opclass oc ON oc.oid = i.indclass[0] "
+                        "WHERE i.indexrelid = to_regclass('track_search') AND i.indrelid = to_regclass('track')",
+                        &state),
+              "");
+    return state == "true:Deskwatch search index 1";
+  }
 };
 
 TEST_P(Search, WordsMatchAsPartsOfWordsInAnyFieldAndOrder) {
@@ -98,7 +133,10 @@ TEST_P(Search, WordsMatchAsPartsOfWordsInAnyFieldAndOrder) {
       {"caf\x90", {}},                                   // E acute is not e acute
       {"\xE0\x82", {106}},                               // alpha, e acute
       {"\x82", {103, 106}},
-      {"2", {101}},                                      // shorter than the index's trigrams
+      {"202", {105}},                                    // digits, where e acute is kept as \202
+      {"\\202", {105}},                                // a backslash
+      {":\\202\\old", {105}},
+      {"2", {101, 105}},                                 // shorter than the index's trigrams
       {"on 2", {101}},
       {"jam on", {101, 104}},                           // "on" in "toner"
       {"zebra", {}},
@@ -134,6 +172,10 @@ TEST_P(Search, ACommonWordWalksInKeyOrderAndCountsStopWhereAsked) {
     ASSERT_TRUE(t.add(r));
   }
   ASSERT_TRUE(t.file.commitBatch());
+  // The server's statistics then tell it that the word is common.
+  if (!choice.files()) {
+    ASSERT_EQ(choice.sql("ANALYZE track"), "");
+  }
   const auto common = engine::RowFilter().containing("COMMON");
   EXPECT_EQ(t.file.count(common), kMany);
   EXPECT_EQ(t.file.count(common, 10), 10);
@@ -169,64 +211,151 @@ TEST_P(Search, TheIndexFollowsChangesDeletesAndRebuilds) {
   EXPECT_EQ(docsMatching(t, "printer"), (Docs{}));
 }
 
-TEST_P(Search, EditsMadeWithTheSqliteToolStayIndexed) {
-  if (!choice.files()) GTEST_SKIP() << "the files engine's own tool";
+TEST_P(Search, EditsMadeByHandStayIndexed) {
   t.file.close();
-  toolSql("UPDATE track SET PROBLEM = 'Keyboard sticky' WHERE DOC_NUMBER = 101; DELETE FROM track WHERE DOC_NUMBER = 106;"
-          "INSERT INTO track (DOC_NUMBER, PROBLEM) VALUES (108, 'keyboard missing')");
+  if (choice.files()) {
+    toolSql("UPDATE track SET PROBLEM = 'Keyboard sticky' WHERE DOC_NUMBER = 101; DELETE FROM track WHERE DOC_NUMBER = 106;"
+            "INSERT INTO track (DOC_NUMBER, PROBLEM) VALUES (108, 'keyboard missing')");
+  } else {
+    ASSERT_EQ(choice.sql("UPDATE track SET problem = convert_to('Keyboard sticky', 'LATIN1') WHERE doc_number = 101;"
+                         "DELETE FROM track WHERE doc_number = 106;"
+                         "INSERT INTO track (doc_number, problem) VALUES (108, convert_to('keyboard missing', 'LATIN1'))"),
+              "");
+  }
   ASSERT_TRUE(t.file.open()) << errorText();
   EXPECT_EQ(docsMatching(t, "keyboard"), (Docs{101, 108}));
   EXPECT_EQ(docsMatching(t, "printer"), (Docs{103, 104}));
 }
 
 TEST_P(Search, AFileFromBeforeTheIndexGetsItOnFirstOpenAndAForeignOneNeedsRebuilding) {
-  if (!choice.files()) GTEST_SKIP() << "the files engine's schema";
   t.file.close();
-  toolSql("DROP TRIGGER track_search_added; DROP TRIGGER track_search_removed; DROP TRIGGER track_search_changed;"
-          "DROP TABLE track_search; DROP VIEW track_search_text;"
-          "UPDATE track SET PROBLEM = 'Keyboard sticky' WHERE DOC_NUMBER = 101");
+  if (choice.files()) {
+    dropIndexOutside("UPDATE track SET PROBLEM = 'Keyboard sticky' WHERE DOC_NUMBER = 101");
+  } else {
+    dropIndexOutside("UPDATE track SET problem = convert_to('Keyboard sticky', 'LATIN1') WHERE doc_number = 101");
+  }
   ASSERT_TRUE(t.file.open()) << errorText();
+  EXPECT_TRUE(indexIsOurs());
   EXPECT_EQ(docsMatching(t, "keyboard"), (Docs{101}));
   EXPECT_EQ(docsMatching(t, "printer"), (Docs{103, 104, 106}));
 
-  // A trigger that is not the one we make is not ours to trust.
+  // An index under our name that is not the one we make is not ours to trust.
   t.file.close();
-  toolSql("DROP TRIGGER track_search_changed;"
-          "CREATE TRIGGER track_search_changed AFTER UPDATE ON track BEGIN SELECT 1; END");
+  if (choice.files()) {
+    toolSql("DROP TRIGGER track_search_changed;"
+            "CREATE TRIGGER track_search_changed AFTER UPDATE ON track BEGIN SELECT 1; END");
+  } else {
+    ASSERT_EQ(choice.sql("DROP INDEX track_search; CREATE INDEX track_search ON track (doc_number)"), "");
+  }
   EXPECT_FALSE(t.file.open());
   EXPECT_EQ(errorCode(), 46);
   ASSERT_TRUE(t.file.rebuildKeys()) << errorText();
   ASSERT_TRUE(t.file.open()) << errorText();
+  EXPECT_TRUE(indexIsOurs());
   EXPECT_EQ(docsMatching(t, "printer"), (Docs{103, 104, 106}));
 }
 
 TEST_P(Search, ALargeFileFromBeforeTheIndexTellsHowFarItsIndexingIs) {
-  if (!choice.files()) GTEST_SKIP() << "the files engine's schema";
   ASSERT_TRUE(t.file.beginBatch());
   for (int i = 0; i < 25000; ++i) ASSERT_TRUE(t.add(assignment(46000, 200 + i)));
   ASSERT_TRUE(t.file.commitBatch());
   t.file.close();
-  toolSql("DROP TRIGGER track_search_added; DROP TRIGGER track_search_removed; DROP TRIGGER track_search_changed;"
-          "DROP TABLE track_search; DROP VIEW track_search_text;");
+  dropIndexOutside();
   std::vector<int> told;
   engine::setIndexProgress([&](const std::string& file, int percent) {
-    EXPECT_EQ(file, dir.file("TRACK.DAT"));
+    EXPECT_EQ(file, t.file.path());
     told.push_back(percent);
   });
   const bool opened = t.file.open();
   engine::setIndexProgress({});
   ASSERT_TRUE(opened) << errorText();
-  EXPECT_EQ(told, (std::vector<int>{39, 79, 100, -1}));  // stretches of 10,000 positions of 25,006
+  // The files engine fills its index stretches of 10,000 positions (of
+  // 25,006) at a time; the server builds its index in one statement.
+  const std::vector<int> expected = choice.files() ? std::vector<int>{39, 79, 100, -1} : std::vector<int>{0, -1};
+  EXPECT_EQ(told, expected);
   EXPECT_EQ(t.file.count(engine::RowFilter().containing("jams")), 25000 + 2);
   // Opened again, the index is there: nothing to tell.
   t.file.close();
   engine::setIndexProgress([&](const std::string&, int percent) { told.push_back(percent); });
   ASSERT_TRUE(t.file.open());
   engine::setIndexProgress({});
-  EXPECT_EQ(told.size(), 4u);
+  EXPECT_EQ(told.size(), expected.size());
 }
 
 DESK_ON_BOTH_ENGINES(Search);
+
+// A database where the station's role may not add extensions, as a
+// database owner who has not put pg_trgm in leaves it: the table goes
+// without its search index, the station says so, and searches find the
+// same records by reading them all. Once the role may add it, the next
+// opening makes pg_trgm and the index. The same for a table the role may
+// not index.
+TEST(SearchOnAServer, WithoutTheIndexSearchesReadEveryRecordUntilItCanBeMade) {
+  const Cluster cluster = Cluster::find();
+  if (cluster.conninfo.empty()) {
+    if (cluster.required) FAIL() << cluster.problem;
+    GTEST_SKIP() << cluster.problem;
+  }
+  const std::string name = "nt" + std::to_string(::getpid());
+  const std::string owner = cluster.conninfo + " dbname=" + name;
+  ASSERT_EQ(serverSql(cluster.conninfo, "CREATE ROLE " + name + " LOGIN"), "");
+  struct Cleanup {
+    std::string admin, name;
+    ~Cleanup() {
+      ::unsetenv(engine::kDatabaseVariable);
+      engine::setEngineNote({});
+      serverSql(admin, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+      serverSql(admin, "DROP ROLE IF EXISTS " + name);
+    }
+  } cleanup{cluster.conninfo, name};
+  ASSERT_EQ(serverSql(cluster.conninfo, "CREATE DATABASE " + name), "");
+  ASSERT_EQ(serverSql(owner, "CREATE SCHEMA site AUTHORIZATION " + name), "");
+  const std::string station = owner + " user=" + name + " options='-c search_path=site'";
+  ::setenv(engine::kDatabaseVariable, station.c_str(), 1);
+  std::vector<std::string> notes;
+  engine::setEngineNote([&](const std::string&, const std::string& text) { notes.push_back(text); });
+  auto indexThere = [&] {
+    std::string there;
+    EXPECT_EQ(serverSql(station, "SELECT (to_regclass('track_search') IS NOT NULL)::text", &there), "");
+    return there == "true";
+  };
+
+  ScratchDir dir;
+  TrackIo t(dir.file("TRACK.DAT"));
+  ASSERT_TRUE(t.file.create()) << errorText();
+  ASSERT_TRUE(t.file.open()) << errorText();
+  addDesk(t);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("TRACK is searched without an index: the database lacks pg_trgm ("), std::string::npos) << notes[0];
+  EXPECT_FALSE(indexThere());
+  EXPECT_EQ(docsMatching(t, "jams printer"), (Docs{101, 106}));
+  EXPECT_EQ(docsMatching(t, "CAF\x82"), (Docs{103}));
+  EXPECT_EQ(docsMatching(t, "xylophone"), (Docs{103}));
+  t.file.close();
+
+  ASSERT_EQ(serverSql(owner, "GRANT CREATE ON DATABASE " + name + " TO " + name), "");
+  ASSERT_TRUE(t.file.open()) << errorText();
+  EXPECT_EQ(notes.size(), 1u);
+  EXPECT_TRUE(indexThere());
+  EXPECT_EQ(docsMatching(t, "jams printer"), (Docs{101, 106}));
+  EXPECT_EQ(docsMatching(t, "CAF\x82"), (Docs{103}));
+  EXPECT_EQ(docsMatching(t, "xylophone"), (Docs{103}));
+  t.file.close();
+
+  // A table of another role's, from before the index: the station may use
+  // it but not index it, and works on without the index.
+  ASSERT_EQ(serverSql(owner, "DROP INDEX site.track_search; ALTER TABLE site.track OWNER TO CURRENT_USER;"
+                             "GRANT ALL ON site.track TO " + name),
+            "");
+  ASSERT_TRUE(t.file.open()) << errorText();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_NE(notes[1].find("TRACK is searched without an index: it could not be made ("), std::string::npos) << notes[1];
+  EXPECT_FALSE(indexThere());
+  EXPECT_EQ(docsMatching(t, "jams printer"), (Docs{101, 106}));
+  ASSERT_TRUE(t.add(assignment(46000, 107)));  // "Printer jams"
+  EXPECT_EQ(docsMatching(t, "jams printer"), (Docs{101, 106, 107}));
+  t.file.close();
+}
 
 }  // namespace
 }  // namespace dw::test

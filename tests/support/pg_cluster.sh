@@ -173,6 +173,11 @@ while [ $tries -lt 20 ]; do
     printf 'host=%s port=%s user=desk dbname=postgres\n' "$cluster" "$port" >"$dir/conninfo"
     printf 'host=127.0.0.1 port=%s user=desk dbname=postgres\n' "$port" >"$dir/conninfo_tcp"
     chmod 644 "$dir/conninfo" "$dir/conninfo_tcp"
+    # The trigram extension of the search index, once for the database, as
+    # an administrator puts it in: were a test's schema to get it, dropping
+    # that schema would take the search indexes of every other test with it.
+    "$bindir/psql" -X -q -h 127.0.0.1 -p "$port" -U desk -d postgres -c "CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA public" \
+      >/dev/null || { echo "pg_cluster: pg_trgm could not be made" >&2; exit 1; }
     exit 0
   fi
 done

@@ -11,6 +11,8 @@
 #include "platform/engine/pg/pg_connection.h"
 #include "platform/engine/pg/pg_count.h"
 #include "platform/engine/pg/pg_schema.h"
+#include "platform/engine/pg/pg_search_index.h"
+#include "platform/engine/settings.h"
 #include "platform/error.h"
 #include "platform/io_fault.h"
 #include "platform/textfile.h"
@@ -136,10 +138,17 @@ class DatabaseDestination final : public Destination {
                (shape == 46 && !pg::rebuildIndexes(conn_, l, true))) {
       return failed("emptying " + name(l), problem);
     }
-    if (!conn_.command("ALTER TABLE " + table + " DISABLE TRIGGER USER", pg::Doing::Write))
+    // The search index is made once the rows are in: far quicker than
+    // keeping it row by row through the copy.
+    if (!pg::dropSearchIndex(conn_, l) ||
+        !conn_.command("ALTER TABLE " + table + " DISABLE TRIGGER USER", pg::Doing::Write))
       return failed("writing " + name(l), problem);
     if (!copyIn(l, rows, problem)) return false;
     if (!pg::installCounting(conn_, l, true)) return failed("counting " + name(l), problem);
+    const pg::SearchIndexAdded indexed = pg::addSearchIndex(conn_, l, true, true);
+    if (indexed == pg::SearchIndexAdded::Failed) return failed("indexing " + name(l) + " for searching", problem);
+    if (indexed == pg::SearchIndexAdded::NoTrigrams)
+      engine::noticeEngineNote(l.fileName, pg::withoutIndexNote(l, indexed, errorText()));
     pg::Result n = conn_.run("SELECT count(*)::int8 FROM " + table, pg::Params(), pg::Doing::Read);
     if (!n.ok()) return failed("counting " + name(l), problem);
     if (n.integer(0, 0) != rows.count()) {

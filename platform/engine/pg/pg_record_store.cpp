@@ -1,6 +1,7 @@
 #include "platform/engine/pg/pg_record_store.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 #include <cmath>
@@ -15,8 +16,10 @@
 #include "platform/engine/pg/pg_count.h"
 #include "platform/engine/pg/pg_schema.h"
 #include "platform/engine/pg/pg_search.h"
+#include "platform/engine/pg/pg_search_index.h"
 #include "platform/engine/read_ahead_run.h"
 #include "platform/engine/read_ahead_sizes.h"
+#include "platform/engine/search_words.h"
 #include "platform/engine/settings.h"
 #include "platform/error.h"
 
@@ -129,13 +132,15 @@ class Store final : public RecordStore {
     if (!conn_.connect()) return false;
     int counting = -1;
     int locked = -1;  // the station lock comes with the checks, in their round trip
-    int check = checkSchema(conn_, layout_, &counting, &locked);
+    int searchIndex = -1;
+    int check = checkSchema(conn_, layout_, &counting, &locked, &searchIndex);
     if (check == 2) {
       // No such table: perhaps no such schema, or one we may not use.
       const int schema = schemaProblem(conn_, false);
       if (schema != 0) check = schema > 0 ? -1 : schema;
     }
     if (check == 0) check = prepareCounting(counting);
+    if (check == 0) check = prepareSearchIndex(searchIndex);
     if (check == 0 && locked != 1 && !announce()) check = -1;
     if (check != 0) {
       if (check > 0) setError(check);
@@ -180,7 +185,7 @@ class Store final : public RecordStore {
       // The count is seeded afresh too: a rebuild is the way back from any
       // doubt about it.
       ok = conn_.applyWaitLimit(Doing::Write) && rebuildIndexes(conn_, layout_, held_ || batch_) &&
-           installCounting(conn_, layout_, held_ || batch_);
+           installCounting(conn_, layout_, held_ || batch_) && rebuildSearchIndex();
       if (!ok && (held_ || batch_)) abandonTransaction();
     }
     if (!wasOpen) keepingError([&] { conn_.disconnect(); });
@@ -189,6 +194,8 @@ class Store final : public RecordStore {
 
   void close() override {
     conn_.disconnect();  // an unfinished transaction ends with the session
+    fewMatches_.clear();
+    commonWords_.clear();
     open_ = held_ = batch_ = snapshot_ = false;
     current_ = 0;
     gap_ = Gap{};
@@ -488,7 +495,12 @@ class Store final : public RecordStore {
       const FieldDesc& fd = field(c.field);
       where += (where.empty() ? " WHERE " : " AND ") + quoted(fd.name) + " = $" + std::to_string(++n) + sqlType(fd);
     }
-    const PgSearch search = pgSearch(layout_, f.words(), n + 1);
+    // Driven by the index where it can look the words up: the count stops
+    // at upTo without reading the table past it. Words in a large part of
+    // the records are counted along the table instead, which meets upTo
+    // sooner than the index hands over all of them.
+    const bool viaIndex = searchIndexed_ && !commonWords(f.words());
+    const PgSearch search = pgSearch(layout_, f.words(), n + 1, viaIndex ? PgSearchWay::Index : PgSearchWay::Look);
     if (!search.condition.empty()) where += (where.empty() ? " WHERE " : " AND ") + search.condition;
     bindFilter(p, f, search);
     p.integer(upTo);
@@ -497,7 +509,11 @@ class Store final : public RecordStore {
                          p, Doing::Read);
     if (!r.ok()) return failed(-1);
     clearError();
-    return r.integer(0, 0);
+    const std::int64_t matched = r.integer(0, 0);
+    // A count of the words alone tells how a walk through their matches goes.
+    if (f.conditions().empty() && !f.words().empty() && (matched > kFewMatches || matched < upTo))
+      fewMatches_[f.words()] = matched <= kFewMatches;
+    return matched;
   }
 
   // ---- holds and writes
@@ -707,6 +723,99 @@ class Store final : public RecordStore {
     return conn_.applyWaitLimit(Doing::Write) && installCounting(conn_, layout_, false) ? 0 : -1;
   }
 
+  // A table made before the search index gets it on opening, the table's
+  // writers waiting meanwhile. When it cannot be made (no pg_trgm, or the
+  // wait for the writers ran out) the station searches without it, and the
+  // next opening tries again; returns 0 or an error code as checkSchema.
+  int prepareSearchIndex(int state) {
+    searchIndexed_ = state == 0;
+    if (state != 1) return state;
+    if (!conn_.applyWaitLimit(Doing::Write)) return -1;
+    const SearchIndexAdded added =
+        addSearchIndex(conn_, layout_, false, false, [&](int percent) { noticeIndexProgress(path_, percent); });
+    if (added == SearchIndexAdded::Failed && conn_.broken()) return -1;
+    if (added != SearchIndexAdded::Added) noticeEngineNote(path_, withoutIndexNote(layout_, added, errorText()));
+    searchIndexed_ = added == SearchIndexAdded::Added;
+    clearError();
+    return 0;
+  }
+
+  // Few records hold the words (up to kFewMatches): a walk through their
+  // matches takes them from the index and sorts them; many: it walks the
+  // key's order with a look at each record, and stops at a page. Known from
+  // the last count of the words alone, else counted here, once per words.
+  static constexpr std::int64_t kFewMatches = 1000;
+  std::unordered_map<std::string, bool> fewMatches_;
+
+  PgSearchWay searchWay(const RowFilter& f) {
+    if (!searchIndexed_ || f.words().empty() || commonWords(f.words())) return PgSearchWay::Look;
+    auto known = fewMatches_.find(f.words());
+    if (known == fewMatches_.end()) {
+      const std::int64_t n = count(RowFilter().containing(f.words()), kFewMatches + 1);
+      if (n < 0) return PgSearchWay::Look;  // the walk then finds out what is wrong
+      known = fewMatches_.emplace(f.words(), n <= kFewMatches).first;
+    }
+    return known->second ? PgSearchWay::Index : PgSearchWay::Look;
+  }
+
+  // Whether the words stand in a fifth of the records or more, by the
+  // server's statistics of the index's text (asked with the words in the
+  // statement, once per words): then a count or a walk along the table
+  // meets its matches sooner than the index hands them over.
+  std::unordered_map<std::string, bool> commonWords_;
+
+  bool commonWords(const std::string& words) {
+    if (!searchIndexed_ || words.empty()) return false;
+    auto known = commonWords_.find(words);
+    if (known != commonWords_.end()) return known->second;
+    std::string condition;
+    const SearchWords parsed(words);
+    for (const std::string& term : parsed.terms()) {
+      const std::string pattern = searchPattern(term);
+      if (pattern.empty()) continue;
+      std::string literal = "E'";
+      for (char c : pattern) literal += c == '\\' || c == '\'' ? std::string(2, c) : std::string(1, c);
+      condition += (condition.empty() ? "" : " AND ") + searchTextSql(layout_) + " LIKE " + literal + "'";
+    }
+    bool common = false;
+    // Not inside a transaction of the station's own: nothing there may fail
+    // for the sake of a guess.
+    if (!condition.empty() && !held_ && !batch_ && !snapshot_) {
+      Params table;
+      table.bytes(table_);
+      std::vector<Connection::Step> q(2);
+      q[0] = {"EXPLAIN (FORMAT JSON) SELECT 1 FROM " + table_ + " WHERE " + condition, nullptr, Doing::Read, Sent::Once, {}};
+      q[1] = {"SELECT reltuples::text FROM pg_class WHERE oid = to_regclass($1::text)", &table, Doing::Read, Sent::Once, {}};
+      if (conn_.runTogether(q) && q[0].result.rows() > 0 && q[1].result.rows() > 0) {
+        const std::string plan = q[0].result.text(0, 0);
+        const std::size_t at = plan.find("\"Plan Rows\": ");
+        const double rows = at == std::string::npos ? 0 : std::strtod(plan.c_str() + at + 13, nullptr);
+        const double all = std::strtod(q[1].result.text(0, 0).c_str(), nullptr);
+        common = all > 0 && rows >= all / 5;
+      }
+      clearError();
+    }
+    commonWords_.emplace(words, common);
+    return common;
+  }
+
+  // Rebuilding keys makes the search index afresh too (or tells that it
+  // cannot); false only when the rebuild itself failed.
+  bool rebuildSearchIndex() {
+    const SearchIndexAdded added = addSearchIndex(conn_, layout_, held_ || batch_, true,
+                                                  [&](int percent) { noticeIndexProgress(path_, percent); });
+    if (added == SearchIndexAdded::Failed) return false;
+    if (added == SearchIndexAdded::NoTrigrams) noticeEngineNote(path_, withoutIndexNote(layout_, added, errorText()));
+    if (open_) {
+      searchIndexed_ = added == SearchIndexAdded::Added;
+      seekSql_.clear();
+      fewMatches_.clear();
+      commonWords_.clear();
+    }
+    clearError();
+    return true;
+  }
+
   const FileLayout& layout_;
   std::string path_;
   Connection conn_;
@@ -717,6 +826,7 @@ class Store final : public RecordStore {
   Ahead ahead_;
   std::unordered_map<std::string, std::string> seekSql_;  // statement text by shape
   bool open_ = false;
+  bool searchIndexed_ = false;  // searches ask the table's search index
   bool held_ = false;
   bool batch_ = false;
   bool snapshot_ = false;  // a REPEATABLE READ READ ONLY transaction kept across reads
@@ -859,9 +969,10 @@ class Store final : public RecordStore {
     if ((gap_.where == Point::Start && !forward) || (gap_.where == Point::End && forward)) return emptyResult(out);
     // The parameters: filter values, then the point's key values and
     // position, then the batch size.
+    const PgSearchWay way = searchWay(f);
     Params p;
-    bindPoint(p, f);
-    const std::string& sql = seekText(forward, f, what, limit, p);
+    bindPoint(p, f, way);
+    const std::string& sql = seekText(forward, f, what, limit, p, way);
     out = conn_.run(sql, p, held_ ? Doing::Hold : Doing::Read);
     if (!out.ok()) return failed(false);
     return true;
@@ -870,7 +981,7 @@ class Store final : public RecordStore {
   // The statement of a seek from the point (see seek); adds the limit to `p`
   // (which holds the filter's and the point's values) when it is not
   // written into the text.
-  const std::string& seekText(bool forward, const RowFilter& f, Cols what, int limit, Params& p) {
+  const std::string& seekText(bool forward, const RowFilter& f, Cols what, int limit, Params& p, PgSearchWay way) {
     const bool fixedLimit = limit <= kMostRows && (limit <= kFixedSkips || what != Cols::Keys);
     const char* op = nullptr;
     if (gap_.where == Point::Before) op = forward ? ">=" : "<";
@@ -886,10 +997,10 @@ class Store final : public RecordStore {
     shape += (fixedLimit ? std::to_string(limit) : "n") + "/";
     shape += std::to_string(gap_.key);
     for (const auto& c : f.conditions()) shape += "," + std::to_string(c.field);
-    shape += pgSearch(layout_, f.words(), 0).shape;
+    shape += pgSearch(layout_, f.words(), 0, way).shape + (way == PgSearchWay::Index ? "x" : "");
     auto cached = seekSql_.find(shape);
     if (cached == seekSql_.end())
-      cached = seekSql_.emplace(shape, seekSql(forward, op, f, what, fixedLimit ? limit : 0)).first;
+      cached = seekSql_.emplace(shape, seekSql(forward, op, f, what, fixedLimit ? limit : 0, way)).first;
     return cached->second;
   }
 
@@ -911,8 +1022,8 @@ class Store final : public RecordStore {
 
   // The filter's values, then the point's key values and position (when
   // the point is by a record).
-  void bindPoint(Params& p, const RowFilter& f) const {
-    bindFilter(p, f, pgSearch(layout_, f.words(), 0));
+  void bindPoint(Params& p, const RowFilter& f, PgSearchWay way) const {
+    bindFilter(p, f, pgSearch(layout_, f.words(), 0, way));
     if (gap_.where == Point::Before || gap_.where == Point::After) {
       for (const KeyValue& v : gap_.values) bindValue(p, v);
       p.integer(gap_.pos);
@@ -920,7 +1031,7 @@ class Store final : public RecordStore {
   }
 
   // A limit of 0: the statement's last parameter.
-  std::string seekSql(bool forward, const char* op, const RowFilter& f, Cols what, int limit) const {
+  std::string seekSql(bool forward, const char* op, const RowFilter& f, Cols what, int limit, PgSearchWay way) const {
     std::string cols = "pos";
     if (what == Cols::RecordAndMemo) {
       cols = fullColumns_;
@@ -936,8 +1047,9 @@ class Store final : public RecordStore {
       const FieldDesc& fd = field(c.field);
       conj(quoted(fd.name) + " = $" + std::to_string(++n) + sqlType(fd));
     }
+    const bool viaIndex = !f.words().empty() && way == PgSearchWay::Index;
     if (!f.words().empty()) {
-      const PgSearch search = pgSearch(layout_, f.words(), n + 1);
+      const PgSearch search = pgSearch(layout_, f.words(), n + 1, way);
       conj(search.condition);
       n += static_cast<int>(search.values.size());
     }
@@ -949,7 +1061,13 @@ class Store final : public RecordStore {
       }
       conj("(" + names + "pos) " + op + " (" + marks + "$" + std::to_string(++n) + "::int8)");
     }
-    std::string sql = "SELECT " + cols + " FROM " + table_ + where + " ORDER BY " + orderBy(gap_.key, !forward);
+    // Few matches come from the index and are sorted: the fence (OFFSET 0)
+    // keeps the server from walking the key's order instead, past every
+    // record without the words, which it would take the words to be too
+    // common for when it plans without their values.
+    std::string sql = viaIndex ? "SELECT * FROM (SELECT " + cols + " FROM " + table_ + where + " OFFSET 0) AS few"
+                               : "SELECT " + cols + " FROM " + table_ + where;
+    sql += " ORDER BY " + orderBy(gap_.key, !forward);
     sql += limit > 0 ? " LIMIT " + std::to_string(limit) : " LIMIT $" + std::to_string(++n) + "::int8";
     return sql;
   }
@@ -1073,10 +1191,12 @@ class Store final : public RecordStore {
     const Gap keep = gap_;
     const int last = ahead_.rows.rows() - 1;
     moveGap(ahead_.rows, last, true, ahead_.forward(), ahead_.rows.integer(last, 0));
+    // The walk's first seek chose the way for its words: taken from there.
+    const PgSearchWay way = searchWay(ahead_.filter());
     Params p;
-    bindPoint(p, ahead_.filter());
-    const std::string sql =
-        seekText(ahead_.forward(), ahead_.filter(), ahead_.withMemo() ? Cols::RecordAndMemo : Cols::Record, ask, p);
+    bindPoint(p, ahead_.filter(), way);
+    const std::string sql = seekText(ahead_.forward(), ahead_.filter(),
+                                     ahead_.withMemo() ? Cols::RecordAndMemo : Cols::Record, ask, p, way);
     gap_ = keep;
     // Not sent (the connection broke): the walk's next fill finds out.
     keepingError([&] { ahead_.nextSent = conn_.sendForLater(sql, p); });
@@ -1094,8 +1214,8 @@ class Store final : public RecordStore {
     const int ask = nextFillRows();
     alongAsk_ = ask;
     const Cols cols = ahead_.withMemo() ? Cols::RecordAndMemo : Cols::Record;
-    bindPoint(p, RowFilter{});
-    steps.push_back({seekText(true, RowFilter{}, cols, ask, p), &p, Doing::Read, Sent::Prepared, {}});
+    bindPoint(p, RowFilter{}, PgSearchWay::Look);
+    steps.push_back({seekText(true, RowFilter{}, cols, ask, p, PgSearchWay::Look), &p, Doing::Read, Sent::Prepared, {}});
     return true;
   }
 
@@ -1154,7 +1274,7 @@ class Store final : public RecordStore {
     }
     const bool fixedLimit = ask <= kMostRows;
     Params p;
-    bindPoint(p, filter);
+    bindPoint(p, filter, PgSearchWay::Look);  // never with words
     if (!fixedLimit) p.integer(ask);
     std::string shape = "S";
     shape += static_cast<char>('0' + static_cast<int>(gap_.where));

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/engine/pg/pg_count.h"
+#include "platform/engine/pg/pg_search_index.h"
 #include "platform/error.h"
 
 namespace dw::engine::pg {
@@ -112,7 +113,7 @@ int schemaProblem(Connection& c, bool creating) {
   return 3;
 }
 
-int checkSchema(Connection& c, const FileLayout& l, int* counting, int* stationLock) {
+int checkSchema(Connection& c, const FileLayout& l, int* counting, int* stationLock, int* searchIndex) {
   // Catalogue queries answer in text; the names go as text parameters. All
   // of them go at once, in one round trip; the one that fails when the
   // identity table is missing or not ours goes last, so that the others
@@ -136,6 +137,8 @@ int checkSchema(Connection& c, const FileLayout& l, int* counting, int* stationL
   if (counting) q.push_back({countingQuestionSql(), &table, Doing::Open, Sent::Once, {}});
   const std::size_t lockStep = q.size();
   if (stationLock) q.push_back({kStationLockSql, nullptr, Doing::Open, Sent::Once, {}});
+  const std::size_t searchStep = q.size();
+  if (searchIndex) q.push_back({searchIndexQuestionSql(l), &table, Doing::Open, Sent::Once, {}});
   q.push_back({std::string("SELECT format::text FROM ") + kIdentityTable + " WHERE file::text = $1::text", &label,
                Doing::Open, Sent::Once, {}});
   // Inside a transaction of the caller's (a mover's), the identity query
@@ -162,6 +165,7 @@ int checkSchema(Connection& c, const FileLayout& l, int* counting, int* stationL
     if (!q[i].result.ok()) return -1;
   if (counting) *counting = countingState(q[4].result, l);
   if (stationLock) *stationLock = q[lockStep].result.text(0, 0) == "t" ? 1 : 0;
+  if (searchIndex) *searchIndex = searchIndexState(q[searchStep].result, l);
 
   const Result& kind = q[0].result;
   if (kind.rows() == 0) return 2;
@@ -229,6 +233,9 @@ bool createTable(Connection& c, const FileLayout& l, bool inTransaction) {
                    mark, Doing::Write, Sent::Once);
   if (!r.ok()) return fail();
   if (!installCounting(c, l, true)) return fail();
+  // Without pg_trgm the table goes without its search index (opening
+  // tells so), not without the table.
+  if (addSearchIndex(c, l, true, true) == SearchIndexAdded::Failed) return fail();
   if (!inTransaction && !c.command("COMMIT", Doing::Write)) return fail();
   clearError();
   return true;

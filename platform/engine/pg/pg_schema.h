@@ -42,8 +42,10 @@ std::vector<std::pair<std::string, std::string>> indexSql(const FileLayout& layo
 // With `counting`, the state of the file's counting (as checkCounting gives
 // it) is asked in the same round trip and put there; so is the station lock
 // (kStationLockSql) with `stationLock`: 1 when it was had, 0 when a mover
-// holds the site.
-int checkSchema(Connection& c, const FileLayout& layout, int* counting = nullptr, int* stationLock = nullptr);
+// holds the site; and the state of the search index (as searchIndexState
+// gives it) with `searchIndex`.
+int checkSchema(Connection& c, const FileLayout& layout, int* counting = nullptr, int* stationLock = nullptr,
+                int* searchIndex = nullptr);
 
 // When the connection's search path leads to no schema we can use (the
 // first schema it names does not exist, or we may not use it, or, for
