@@ -14,6 +14,7 @@
 
 int main(int argc, char** argv) {
   dw::engine::setProgramName("deskmove");
+  dw::engine::setStation(dw::engine::stationFromSystem());
   using namespace dw;
   using namespace dw::move;
   MoveOptions opt;

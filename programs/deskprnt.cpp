@@ -125,6 +125,7 @@ int parse(int argc, char** argv, Options& opt) {
 
 int main(int argc, char** argv) {
   dw::engine::setProgramName("deskprnt");
+  dw::engine::setStation(dw::engine::stationFromSystem());
   if (argc == 1) return dw::runDeskprnt();
   Options opt;
   if (int rc = parse(argc, argv, opt)) return rc;
