@@ -10,8 +10,8 @@
 // filled by the server with the session's role.
 namespace dw::engine::pg {
 
-// After the file itself checked out: the companion is there (made now when
-// missing: a schema from before the history), with its indexes. 0, or a
+// After the file itself checked out as ours: the companion is there (made
+// now when missing: a schema from before the history), with its indexes. 0, or a
 // code as checkSchema gives (27 not ours, 46 an index missing), -1 with the
 // error set.
 int prepareHistoryTable(Connection& c, const FileLayout& history);

@@ -131,7 +131,6 @@ class Store final : public RecordStore {
       const int schema = schemaProblem(conn_, false);
       if (schema != 0) check = schema > 0 ? -1 : schema;
     }
-    if (check == 2 && !layout_.ownerLabel.empty()) check = prepareHistoryTable(conn_, layout_);
     if (check == 0) check = prepareCounting(counting);
     if (check == 0 && layout_.history) check = prepareHistoryTable(conn_, *layout_.history->layout);
     if (check == 0 && locked != 1 && !announce()) check = -1;
@@ -155,7 +154,6 @@ class Store final : public RecordStore {
     }
     if (!conn_.connect()) return false;
     bool ok = createTable(conn_, layout_);
-    if (ok && layout_.history) ok = createTable(conn_, *layout_.history->layout);
     if (!ok && (errorCode() == 3 || errorCode() == 5)) {
       // No schema to create in, or no right to: say which.
       const int code = errorCode();
@@ -545,7 +543,7 @@ class Store final : public RecordStore {
       const bool any = historyParams(*layout_.history, {kHistoryAdded, {}, {}, rec, memo, {}}, entry);
       std::vector<Connection::Step> steps(1);
       steps[0] = {sql, &p, Doing::Write, Sent::Prepared, {}};
-      if (any) steps.push_back({historyInsertSql(*layout_.history->layout), &entry, Doing::Write, Sent::Prepared, {}});
+      if (any) addEntrySteps(steps, entry);
       const int first = runWithEntry(steps, true);
       if (first < 0) return false;
       r = std::move(steps[static_cast<std::size_t>(first)].result);
@@ -1241,6 +1239,15 @@ class Store final : public RecordStore {
 
   bool historyOn() const { return layout_.history && historyWrites(); }
 
+  // The entry's INSERT as steps. Inside a batch the counting triggers add
+  // up the batch's changes as the file's: the entry is counted as its own
+  // file's at once instead.
+  void addEntrySteps(std::vector<Connection::Step>& steps, const Params& entry) {
+    if (batch_) steps.push_back({"SET LOCAL deskwatch.batch = off", nullptr, Doing::Write, Sent::Once, {}});
+    steps.push_back({historyInsertSql(*layout_.history->layout), &entry, Doing::Write, Sent::Prepared, {}});
+    if (batch_) steps.push_back({kBatchCounting, nullptr, Doing::Write, Sent::Once, {}});
+  }
+
   // Runs a write's statements inside the transaction its entry shares: the
   // caller's hold or batch, or one begun with them (ownTransaction_). With
   // `last` the write is complete: a transaction of its own or a hold ends
@@ -1297,8 +1304,7 @@ class Store final : public RecordStore {
     readRow(old, 0, before, beforeMemo);
     Params entry;
     std::vector<Connection::Step> tail;
-    if (historyParams(*layout_.history, {action, before, beforeMemo, rec, memo, {}}, entry))
-      tail.push_back({historyInsertSql(*layout_.history->layout), &entry, Doing::Write, Sent::Prepared, {}});
+    if (historyParams(*layout_.history, {action, before, beforeMemo, rec, memo, {}}, entry)) addEntrySteps(tail, entry);
     if (runWithEntry(tail, true) < 0) return false;
     clearError();
     return true;
@@ -1314,13 +1320,12 @@ class Store final : public RecordStore {
     const Result& all = steps[static_cast<std::size_t>(first)].result;
     std::vector<Params> entries(static_cast<std::size_t>(all.rows()));
     std::vector<Connection::Step> tail;
-    const std::string insert = historyInsertSql(*layout_.history->layout);
     for (int row = 0; row < all.rows(); ++row) {
       std::vector<std::uint8_t> before(static_cast<std::size_t>(layout_.recordSize)),
           beforeMemo(static_cast<std::size_t>(layout_.memoSize), ' ');
       readRow(all, row, before, beforeMemo);
       if (historyParams(*layout_.history, {kHistoryDeleted, before, beforeMemo, {}, {}, {}}, entries[static_cast<std::size_t>(row)]))
-        tail.push_back({insert, &entries[static_cast<std::size_t>(row)], Doing::Write, Sent::Prepared, {}});
+        addEntrySteps(tail, entries[static_cast<std::size_t>(row)]);
     }
     tail.push_back({"DELETE FROM " + table_, nullptr, Doing::Write, Sent::Once, {}});
     if (runWithEntry(tail, true) < 0) return false;
