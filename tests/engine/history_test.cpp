@@ -293,6 +293,26 @@ TEST_P(History, TwoStationsSavingOneAssignmentLeaveAnEntryEachInCommitOrder) {
   EXPECT_EQ(ann, kSaves);
 }
 
+TEST_P(History, StationsOpeningAFileFromBeforeTheHistoryAtOnceAllGetIn) {
+  t.file.close();
+  dataSql("DROP TABLE history", "DROP TABLE history; DELETE FROM deskwatch_files WHERE file = 'HISTORY'");
+  std::vector<pid_t> children;
+  for (int i = 0; i < 4; ++i) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      TrackIo s(path());
+      if (!s.file.open()) {
+        std::fprintf(stderr, "%s (%d)\n", errorText().c_str(), errorCode());
+        _exit(3);
+      }
+      _exit(s.add(assignment(45000, 10 + i)) ? 0 : 4);
+    }
+    children.push_back(child);
+  }
+  for (pid_t c : children) EXPECT_EQ(test::exitCode(c), 0);
+  EXPECT_EQ(entries(path()).size(), 4u);
+}
+
 DESK_ON_BOTH_ENGINES(History);
 
 }  // namespace

@@ -16,9 +16,17 @@ bool isRole(const FieldDesc& f) { return f.name == "role"; }
 
 int prepareHistoryTable(Connection& c, const FileLayout& history) {
   int check = checkSchema(c, history);
-  if (check == 2) {
-    if (!c.applyWaitLimit(Doing::Write) || !createTable(c, history)) return -1;
-    check = checkSchema(c, history);
+  if (check != 2) return check;
+  const bool made = c.applyWaitLimit(Doing::Write) && createTable(c, history);
+  // Stations opening at once: the one that waited for another's creation
+  // may have looked for the table with the catalogue as it was before, and
+  // failed making it again; a fresh look tells.
+  const int code = errorCode();
+  const std::string text = errorText();
+  check = checkSchema(c, history);
+  if (!made && check != 0) {
+    setError(code, text);
+    return -1;
   }
   return check;
 }

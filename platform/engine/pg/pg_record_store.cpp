@@ -154,6 +154,12 @@ class Store final : public RecordStore {
     }
     if (!conn_.connect()) return false;
     bool ok = createTable(conn_, layout_);
+    // The history beside it, when the table there is ours.
+    if (ok && layout_.history && checkSchema(conn_, layout_) == 0) {
+      const int history = prepareHistoryTable(conn_, *layout_.history->layout);
+      if (history > 0) setError(history);
+      ok = history == 0;
+    }
     if (!ok && (errorCode() == 3 || errorCode() == 5)) {
       // No schema to create in, or no right to: say which.
       const int code = errorCode();
