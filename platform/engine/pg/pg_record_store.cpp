@@ -131,7 +131,7 @@ class Store final : public RecordStore {
       const int schema = schemaProblem(conn_, false);
       if (schema != 0) check = schema > 0 ? -1 : schema;
     }
-    if (check == 0) check = prepareCounting(counting);
+    if (check == 0 && layout_.ownerLabel.empty()) check = prepareCounting(counting);
     if (check == 0 && layout_.history) check = prepareHistoryTable(conn_, *layout_.history->layout);
     if (check == 0 && locked != 1 && !announce()) check = -1;
     if (check != 0) {
@@ -389,7 +389,7 @@ class Store final : public RecordStore {
     steps.push_back({"SELECT set_config('enable_seqscan', 'off', true), set_config('enable_bitmapscan', 'off', true), "
                      "set_config('jit', 'off', true)",
                      nullptr, Doing::Read, Sent::Once, {}});
-    steps.push_back({"SELECT (" + countSql(1) + ") - (SELECT count(*) FROM " + table_ + " WHERE (" + names + ") >= (" +
+    steps.push_back({"SELECT (" + totalSql() + ") - (SELECT count(*) FROM " + table_ + " WHERE (" + names + ") >= (" +
                          marks + "))",
                      &p, Doing::Read, Sent::Prepared, {}});
     if (inTransaction) {
@@ -449,7 +449,7 @@ class Store final : public RecordStore {
     if (!ready()) return -1;
     Params p;
     p.bytes(layout_.label);
-    Result r = conn_.run(countSql(1), p, Doing::Read);
+    Result r = conn_.run(totalSql(), p, Doing::Read);
     if (!r.ok()) return failed(-1);
     clearError();
     return r.integer(0, 0);
@@ -485,6 +485,7 @@ class Store final : public RecordStore {
     if (!ready()) return false;
     ahead_.drop();
     if (!held_ && !batch_) {
+      ++holdSerial_;
       if (!conn_.applyWaitLimit(Doing::Hold)) return failed(false);
       if (current_ == 0) {
         if (!conn_.command("BEGIN", Doing::Hold)) return failed(false);
@@ -720,6 +721,21 @@ class Store final : public RecordStore {
   bool batch_ = false;
   bool snapshot_ = false;  // a REPEATABLE READ READ ONLY transaction kept across reads
   bool ownTransaction_ = false;  // begun for a write and its history entry
+  // The record as read (and locked) inside the current hold, for its entry.
+  struct HeldVersion {
+    std::uint64_t hold = 0;  // the hold it was read in; 0: none
+    RecPos pos = 0;
+    std::vector<std::uint8_t> image, memo;
+  } heldVersion_;
+  std::uint64_t holdSerial_ = 0;
+
+  // The file's record count: kept by the counting triggers, or for a
+  // companion (written with every save, so not counted that way) its rows.
+  // The file's label is $1.
+  std::string totalSql() const {
+    if (layout_.ownerLabel.empty()) return countSql(1);
+    return "SELECT count(*)::int8 FROM " + table_ + " WHERE $1::text IS NOT NULL";
+  }
   RowFilter lastFilter_;   // the filter of the last step
   bool lastWithMemo_ = false;  // and whether it asked for the memo
   RecPos current_ = 0;
@@ -974,6 +990,12 @@ class Store final : public RecordStore {
     if (!rowPosition(r, 0, pos)) return false;
     readRow(r, 0, rec, memo);
     current_ = static_cast<RecPos>(pos);
+    if (held_ && !batch_ && historyOn() && memo.size() == static_cast<std::size_t>(layout_.memoSize)) {
+      heldVersion_.hold = holdSerial_;
+      heldVersion_.pos = current_;
+      heldVersion_.image.assign(rec.begin(), rec.end());
+      heldVersion_.memo.assign(memo.begin(), memo.end());
+    }
     clearError();
     return true;
   }
@@ -1286,6 +1308,20 @@ class Store final : public RecordStore {
   // it was (locked) and the write in one round trip, then the entry and the
   // COMMIT in another.
   bool changeWithEntry(std::string_view action, const std::string& sql, const Params& p, ImageView rec, MemoView memo) {
+    // Inside a hold the record read last is locked as it was read: the
+    // entry is made from it, and the write, the entry and the COMMIT go in
+    // one round trip.
+    if (held_ && !batch_ && heldVersion_.hold == holdSerial_ && heldVersion_.pos == current_) {
+      Params entry;
+      std::vector<Connection::Step> steps(1);
+      steps[0] = {sql, &p, Doing::Write, Sent::Prepared, {}};
+      if (historyParams(*layout_.history, {action, heldVersion_.image, heldVersion_.memo, rec, memo, {}}, entry))
+        addEntrySteps(steps, entry);
+      heldVersion_.hold = 0;
+      if (runWithEntry(steps, true) < 0) return false;
+      clearError();
+      return true;
+    }
     Params at;
     at.integer(current_);
     std::vector<Connection::Step> steps(2);
@@ -1348,7 +1384,7 @@ class Store final : public RecordStore {
       if (check > 0) setError(check);
       return false;
     }
-    return rebuildIndexes(conn_, h, held_ || batch_) && installCounting(conn_, h, held_ || batch_);
+    return rebuildIndexes(conn_, h, held_ || batch_);
   }
 
   // After a successful write: a hold ends with it (a batch goes on).
