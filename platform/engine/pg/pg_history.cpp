@@ -31,6 +31,11 @@ int prepareHistoryTable(Connection& c, const FileLayout& history) {
   if (check == 0) return withoutCounting(c, history, counting);
   if (check != 2) return check;
   const bool made = c.applyWaitLimit(Doing::Write) && createTable(c, history);
+  // Every entry's memo holds the first explanation filled up with blanks:
+  // lz4 packs that faster than the default, where the server has it (a
+  // server without it keeps the default).
+  if (made && !c.command("ALTER TABLE " + quoted(history.table) + " ALTER COLUMN memo SET COMPRESSION lz4", Doing::Write))
+    clearError();
   // Stations opening at once: the one that waited for another's creation
   // may have looked for the table with the catalogue as it was before, and
   // failed making it again; a fresh look tells.
