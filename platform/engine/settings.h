@@ -49,5 +49,22 @@ void noticeIndexProgress(const std::string& file, int percent);
 // record): the file and a line saying what and why. Silence by default.
 void setEngineNote(std::function<void(const std::string& file, const std::string& text)> note);
 void noticeEngineNote(const std::string& file, const std::string& text);
+// Who saves, for the history of changes: the login name of the station's
+// user and the host it runs on. Each program sets them once at start-up
+// (stationFromSystem()); blank until then.
+struct Station {
+  std::string user;
+  std::string host;
+};
+void setStation(Station station);
+const Station& station();
+// The login name (the effective user's entry, else LOGNAME) and host name.
+Station stationFromSystem();
+
+// Whether writes to a file with a history companion leave history entries
+// (on by default). Off only where copying records is not a change of them:
+// moving a site, and the benchmark that measures what the history costs.
+void setHistoryWrites(bool on);
+bool historyWrites();
 
 }  // namespace dw::engine

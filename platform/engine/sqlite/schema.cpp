@@ -31,6 +31,8 @@ std::string tableSql(const FileLayout& l) {
     s += f.kind == FieldKind::Real ? " REAL NOT NULL DEFAULT 0" : " TEXT COLLATE BINARY NOT NULL DEFAULT ''";
   }
   if (l.memoSize > 0) s += ", memo TEXT COLLATE BINARY NOT NULL DEFAULT ''";
+  // A memo of two halves keeps the second in a column of its own.
+  if (l.memoSize > 0 && l.memoHalves) s += ", memo_after TEXT COLLATE BINARY NOT NULL DEFAULT ''";
   return s + ")";
 }
 
@@ -89,7 +91,7 @@ int checkSchema(sqlite3* db, const FileLayout& l, int& rc) {
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) return -1;
   rc = SQLITE_OK;
-  if (identity["format"] != kFormatMark || identity["file"] != l.label) return 27;
+  if (identity["format"] != kFormatMark || identity["file"] != identityLabel(l)) return 27;
 
   for (const auto& [name, sql] : indexSql(l)) {
     if (!has(name, "index", sql) || indexTable[name] != l.table) return 46;
