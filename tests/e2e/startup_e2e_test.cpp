@@ -67,7 +67,7 @@ TEST_P(StartUp, NoDataYetGetsTheThreeFilesAndANormalEnd) {
     for (const char* file : {"TRCODE.DAT", "TRACK.DAT", "CLIENTS.DAT"})
       EXPECT_TRUE(isDatabase(dir / file)) << file;
   } else {
-    EXPECT_EQ(station.tables(), "clients\t\ndeskwatch_counts\t\ndeskwatch_files\t\ntrack\t\ntrcode\t\n");
+    EXPECT_EQ(station.tables(), "clients\t\ndeskwatch_counts\t\ndeskwatch_files\t\nhistory\t\ntrack\t\ntrcode\t\n");
     EXPECT_TRUE(fs::is_empty(dir.path()));
   }
   EXPECT_FALSE(fs::exists(dir / "ERROR.LOG"));
