@@ -63,6 +63,8 @@ class RowFilter {
   RowFilter& equal(TraField f, double number) { return add(FileId::Track, static_cast<int>(f), number); }
   RowFilter& equal(CliField f, std::string_view text) { return add(FileId::Clients, static_cast<int>(f), text); }
   RowFilter& equal(TrcField f, std::string_view text) { return add(FileId::Trcode, static_cast<int>(f), text); }
+  RowFilter& equal(HisField f, std::string_view text) { return add(FileId::History, static_cast<int>(f), text); }
+  RowFilter& equal(HisField f, double number) { return add(FileId::History, static_cast<int>(f), number); }
 
   // Words the records must hold in their searched fields (TRACK: problem,
   // solution lines, explanation, customer, reassigned to).
@@ -193,6 +195,10 @@ class DataFile {
 extern DataFile TRACK_FILE;    // TRACK.DAT, buffer TRA and memo TRA_MEMO
 extern DataFile CLIENTS_FILE;  // CLIENTS.DAT, buffer CLI
 extern DataFile TRCODE_FILE;   // TRCODE.DAT, buffer TRC
+// The history of the assignments, kept inside TRACK.DAT (or beside track in
+// the database), buffer HIS and memo HIS_MEMO. Read-only: every write is
+// refused (5); the engine writes it with TRACK's own writes.
+extern DataFile HISTORY_FILE;
 
 // Closes the three files (the normal end of a program, and the tracking
 // program while the report program runs).

@@ -4,7 +4,7 @@
 #include "records/file_layouts.h"
 #include "records/record_buffers.h"
 
-// The program's three data files, each bound to its record buffer.
+// The program's data files, each bound to its record buffer.
 namespace dw {
 namespace {
 
@@ -21,6 +21,9 @@ DataFile::Binding bindingFor(std::span<std::uint8_t> (*memo)(), void (*clear)(Cl
 std::span<std::uint8_t> memoBytes() {
   return {reinterpret_cast<std::uint8_t*>(TRA_MEMO.bytes.data()), TRA_MEMO.bytes.size()};
 }
+std::span<std::uint8_t> historyMemoBytes() {
+  return {reinterpret_cast<std::uint8_t*>(HIS_MEMO.bytes.data()), HIS_MEMO.bytes.size()};
+}
 
 }  // namespace
 
@@ -33,5 +36,10 @@ DataFile CLIENTS_FILE(FileId::Clients, clientsLayout(),
                       bindingFor<ClientRecord, CLI>(nullptr, [](ClearTo to) { CLI.clear(to); }));
 DataFile TRCODE_FILE(FileId::Trcode, trcodeLayout(),
                      bindingFor<TrcodeRecord, TRC>(nullptr, [](ClearTo to) { TRC.clear(to); }));
+DataFile HISTORY_FILE(FileId::History, historyLayout(),
+                      bindingFor<HistoryRecord, HIS>(&historyMemoBytes, [](ClearTo to) {
+                        HIS.clear(to);
+                        HIS_MEMO = HistoryMemo{};
+                      }));
 
 }  // namespace dw

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "records/client_record.h"
+#include "records/history_entry.h"
+#include "records/history_record.h"
 #include "records/keys.h"
 #include "records/track_record.h"
 #include "records/trcode_record.h"
@@ -51,6 +53,8 @@ const engine::FileLayout& trackLayout() {
     l.filteredIndexes.push_back({"track_fixed_super_key", {fieldNumber(l, "FIXED")}, TRA_SUPER_KEY.index});
     for (const char* f : {"CLIENT_LN", "REASSIGN", "PROBLEM", "PROBLEM2", "COMMENT1", "COMMENT2", "COMMENT3", "COMMENT4"})
       l.searchFields.push_back(fieldNumber(l, f));
+    static const engine::HistoryDesc history{&historyLayout(), &makeHistoryEntry};
+    l.history = &history;
     return l;
   }();
   return layout;
@@ -71,6 +75,19 @@ const engine::FileLayout& trcodeLayout() {
     auto l = makeLayout<TrcodeRecord>("TRCODE", "trcode", 0);
     addKey(l, "trcode_key", {"TRCODE"});
     addKey(l, "trdes_key", {"TRDESCRIBE"});
+    return l;
+  }();
+  return layout;
+}
+
+const engine::FileLayout& historyLayout() {
+  static const engine::FileLayout layout = [] {
+    auto l = makeLayout<HistoryRecord>("HISTORY", "history", static_cast<int>(kHistoryMemoSize));
+    l.fileName = "TRACK.DAT";
+    l.ownerLabel = "TRACK";
+    l.readOnly = true;
+    addKey(l, "doc_key", {"DOC_NUMBER"});
+    addKey(l, "stamp_key", {"STAMP"});
     return l;
   }();
   return layout;

@@ -9,5 +9,8 @@ namespace dw {
 const engine::FileLayout& trackLayout();
 const engine::FileLayout& clientsLayout();
 const engine::FileLayout& trcodeLayout();
+// TRACK's history companion: table history inside TRACK.DAT (beside track
+// in a database), written by the engine with every write of TRACK.
+const engine::FileLayout& historyLayout();
 
 }  // namespace dw

@@ -1,10 +1,11 @@
 #pragma once
 
-// The three data files and their keys. A key names its file, so using a key
+// The data files and their keys. A key names its file, so using a key
 // of one file on another is caught (56 KEY AND FILE MISMATCH).
 namespace dw {
 
-enum class FileId { Track, Clients, Trcode };
+// HISTORY is read-only for programs: the engine writes it with TRACK.
+enum class FileId { Track, Clients, Trcode, History };
 
 struct Key {
   FileId file;
@@ -26,6 +27,12 @@ inline constexpr Key TRC_TRCODE_KEY{FileId::Trcode, 0};
 // TRCODE: (TRDESCRIBE): look-up of a code by its description.
 inline constexpr Key TRC_TRDES_KEY{FileId::Trcode, 1};
 
+// HISTORY: (DOC_NUMBER): the history of one assignment; read descending
+// for newest first (the engine orders equal values by commit order).
+inline constexpr Key HIS_DOC_KEY{FileId::History, 0};
+// HISTORY: (STAMP): the changes by time, e.g. for pruning.
+inline constexpr Key HIS_STAMP_KEY{FileId::History, 1};
+
 // Field numbers, in the order of the record layouts, for row filters.
 enum class TraField {
   LAN, DOC_NUMBER, DATE, TR_CODE, CLIENT_LN, PRIORITY, REASSIGN, DATE_FIX,
@@ -36,5 +43,7 @@ enum class CliField {
   QNOTE1, QNOTE2, QNOTE3, QNOTE4,
 };
 enum class TrcField { TRCODE, TRDESCRIBE };
+// The leading fields of HISTORY (the B_ and A_ TRACK fields follow).
+enum class HisField { STAMP, DOC_NUMBER, ACTION, USER, ROLE, HOST, CHANGED };
 
 }  // namespace dw

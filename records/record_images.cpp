@@ -1,8 +1,9 @@
 #include "records/client_record.h"
+#include "records/history_record.h"
 #include "records/track_record.h"
 #include "records/trcode_record.h"
 
-// encode/decode/clear of the three records, all driven by their field lists.
+// encode/decode/clear of the records, all driven by their field lists.
 namespace dw {
 namespace {
 
@@ -30,6 +31,7 @@ void decodeImage(Rec& r, const std::uint8_t* in) {
 DW_RECORD_IMAGE_FUNCTIONS(TrackRecord)
 DW_RECORD_IMAGE_FUNCTIONS(ClientRecord)
 DW_RECORD_IMAGE_FUNCTIONS(TrcodeRecord)
+DW_RECORD_IMAGE_FUNCTIONS(HistoryRecord)
 
 #undef DW_RECORD_IMAGE_FUNCTIONS
 

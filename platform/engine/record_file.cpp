@@ -32,6 +32,14 @@ bool refusedInSnapshot(const RecordStore& store) {
   return true;
 }
 
+// A file that only the engine writes (a history companion) refuses the
+// writes of programs as a snapshot does.
+bool refusedReadOnly(const RecordStore& store, bool writesAllowed) {
+  if (!store.layout().readOnly || writesAllowed) return false;
+  setError(5);
+  return true;
+}
+
 // A search asked of an engine that keeps no search index is refused rather
 // than answered with every record.
 bool searchable(const RecordStore& store, const RowFilter& filter) {
@@ -80,6 +88,11 @@ bool RecordFile::open() {
   return guarded(false, [&] { return chosen().open(); });
 }
 bool RecordFile::create() {
+  // A companion is made with the file it lives in, never on its own.
+  if (!layout_->ownerLabel.empty()) {
+    setError(5);
+    return false;
+  }
   return guarded(false, [&] { return chosen().create(); });
 }
 bool RecordFile::rebuildKeys() {
@@ -178,31 +191,32 @@ std::int64_t RecordFile::count(const RowFilter& filter, std::int64_t upTo) {
 }
 
 bool RecordFile::hold() {
-  if (refusedInSnapshot(*store_)) return false;
+  if (refusedInSnapshot(*store_) || refusedReadOnly(*store_, writesAllowed_)) return false;
   return guarded(false, [&] { return store_->hold(); });
 }
 bool RecordFile::release() {
   return guarded(false, [&] { return store_->release(); });
 }
 bool RecordFile::held() const { return store_->held(); }
+void RecordFile::allowWrites() { writesAllowed_ = true; }
 bool RecordFile::add(Image record, MemoView memo) {
-  if (refusedInSnapshot(*store_)) return false;
+  if (refusedInSnapshot(*store_) || refusedReadOnly(*store_, writesAllowed_)) return false;
   return guarded(false, [&] { return store_->add(record, memo); });
 }
 bool RecordFile::put(Image record, MemoView memo) {
-  if (refusedInSnapshot(*store_)) return false;
+  if (refusedInSnapshot(*store_) || refusedReadOnly(*store_, writesAllowed_)) return false;
   return guarded(false, [&] { return store_->put(record, memo); });
 }
 bool RecordFile::remove() {
-  if (refusedInSnapshot(*store_)) return false;
+  if (refusedInSnapshot(*store_) || refusedReadOnly(*store_, writesAllowed_)) return false;
   return guarded(false, [&] { return store_->remove(); });
 }
 bool RecordFile::removeAll() {
-  if (refusedInSnapshot(*store_)) return false;
+  if (refusedInSnapshot(*store_) || refusedReadOnly(*store_, writesAllowed_)) return false;
   return guarded(false, [&] { return store_->removeAll(); });
 }
 bool RecordFile::beginBatch() {
-  if (refusedInSnapshot(*store_)) return false;
+  if (refusedInSnapshot(*store_) || refusedReadOnly(*store_, writesAllowed_)) return false;
   return guarded(false, [&] { return store_->beginBatch(); });
 }
 bool RecordFile::commitBatch() {

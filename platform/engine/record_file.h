@@ -321,6 +321,11 @@ class RecordFile {
   // calls is one transaction, holding the file throughout.
   bool beginBatch();
   bool commitBatch();
+  // A file that only the engine writes (layout readOnly: a history
+  // companion) refuses hold, add, put, remove, removeAll and beginBatch
+  // with 5 ACCESS DENIED, unless this handle is the bulk load of a site
+  // move, which carries the entries across as they are.
+  void allowWrites();
 
   // A share of a key to keep in memory while a list is open. SQLite keeps
   // recently used pages of every index in its page cache anyway, so this
@@ -341,6 +346,7 @@ class RecordFile {
   std::string path_;
   std::string setting_;  // the DESK_DATABASE the store was made for
   bool fixed_ = false;   // given by the caller: never chosen again
+  bool writesAllowed_ = false;
   std::unique_ptr<RecordStore> store_;
 };
 

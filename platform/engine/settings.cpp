@@ -1,5 +1,10 @@
 #include "platform/engine/settings.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 namespace dw::engine {
 namespace {
 std::chrono::milliseconds g_waitLimit{15000};
@@ -7,6 +12,8 @@ std::function<void(std::chrono::milliseconds)> g_waitNotice;
 std::function<bool(ServerWait, std::chrono::milliseconds)> g_serverWaitNotice;
 std::string g_programName = "deskwatch";
 std::function<void(const std::string&, int)> g_indexProgress;
+Station g_station;
+bool g_historyWrites = true;
 }
 
 void setWaitLimit(std::chrono::milliseconds limit) {
@@ -33,5 +40,22 @@ void setIndexProgress(std::function<void(const std::string&, int)> progress) { g
 void noticeIndexProgress(const std::string& file, int percent) {
   if (g_indexProgress) g_indexProgress(file, percent);
 }
+
+void setStation(Station station) { g_station = std::move(station); }
+const Station& station() { return g_station; }
+
+Station stationFromSystem() {
+  Station s;
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) s.user = pw->pw_name;
+  if (s.user.empty()) {
+    if (const char* name = std::getenv("LOGNAME")) s.user = name;
+  }
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) == 0) s.host = host;
+  return s;
+}
+
+void setHistoryWrites(bool on) { g_historyWrites = on; }
+bool historyWrites() { return g_historyWrites; }
 
 }  // namespace dw::engine

@@ -44,4 +44,22 @@ const std::string& programName();
 void setIndexProgress(std::function<void(const std::string& file, int percent)> progress);
 void noticeIndexProgress(const std::string& file, int percent);
 
+// Who saves, for the history of changes: the login name of the station's
+// user and the host it runs on. Each program sets them once at start-up
+// (stationFromSystem()); blank until then.
+struct Station {
+  std::string user;
+  std::string host;
+};
+void setStation(Station station);
+const Station& station();
+// The login name (the effective user's entry, else LOGNAME) and host name.
+Station stationFromSystem();
+
+// Whether writes to a file with a history companion leave history entries
+// (on by default). Off only where copying records is not a change of them:
+// moving a site, and the benchmark that measures what the history costs.
+void setHistoryWrites(bool on);
+bool historyWrites();
+
 }  // namespace dw::engine

@@ -89,7 +89,7 @@ int checkSchema(sqlite3* db, const FileLayout& l, int& rc) {
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) return -1;
   rc = SQLITE_OK;
-  if (identity["format"] != kFormatMark || identity["file"] != l.label) return 27;
+  if (identity["format"] != kFormatMark || identity["file"] != identityLabel(l)) return 27;
 
   for (const auto& [name, sql] : indexSql(l)) {
     if (!has(name, "index", sql) || indexTable[name] != l.table) return 46;

@@ -20,6 +20,7 @@
 #include "platform/engine/record_store.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/sqlite/file_header.h"
+#include "platform/engine/sqlite/history_table.h"
 #include "platform/engine/sqlite/read_ahead.h"
 #include "platform/engine/sqlite/schema.h"
 #include "platform/engine/settings.h"
@@ -107,6 +108,12 @@ class Store final : public RecordStore {
   std::unordered_map<std::string, sqlite3_stmt*> statements;
 
   int fieldCount() const { return static_cast<int>(layout_.fields.size()); }
+  // The history companion's layout: the one this file writes, or this very
+  // file when it is a companion.
+  const FileLayout* historyLayout() const {
+    if (layout_.history) return layout_.history->layout;
+    return layout_.ownerLabel.empty() ? nullptr : &layout_;
+  }
   const std::vector<int>& keyFields(int key) const { return layout_.keys[static_cast<std::size_t>(key)].fields; }
 
   // ---- connection
@@ -187,7 +194,10 @@ class Store final : public RecordStore {
     sqlite3_busy_handler(d, &BusyWait::handler, &busy);
 
     int schemaRc = SQLITE_OK;
-    const int check = checkSchema(d, layout_, schemaRc);
+    // A file of ours from before the history gets its table first.
+    if (const FileLayout* h = historyLayout()) schemaRc = addMissingHistoryTable(d, *h);
+    int check = schemaRc == SQLITE_OK ? checkSchema(d, layout_, schemaRc) : -1;
+    if (check == 0 && layout_.history) check = checkHistoryTable(d, *layout_.history->layout, schemaRc);
     if (check < 0 || check == 27 || (check == 46 && needIndexes)) {
       if (check < 0) {
         code = setSqliteError(d, schemaRc, Doing::Open);
@@ -795,16 +805,18 @@ class Store final : public RecordStore {
   // Binds the fields (1..n) and the memo (n+1). A NaN cannot be ordered in
   // a key nor stored in a REAL column: refused. A negative zero is stored as
   // zero, and the image is made to say so.
-  bool bindRecord(sqlite3_stmt* st, Image rec, MemoView memo) {
-    for (const FieldDesc& fd : layout_.fields) {
+  bool bindRecord(sqlite3_stmt* st, Image rec, MemoView memo) { return bindRecord(st, layout_, rec, memo); }
+  bool bindRecord(sqlite3_stmt* st, const FileLayout& l, Image rec, MemoView memo) {
+    const int fieldCount = static_cast<int>(l.fields.size());
+    for (const FieldDesc& fd : l.fields) {
       if (fd.kind == FieldKind::Real && std::isnan(getReal(rec.data() + fd.offset))) {
         setError(13);
         return false;
       }
     }
     int rc = SQLITE_OK;
-    for (int i = 0; i < fieldCount() && rc == SQLITE_OK; ++i) {
-      const FieldDesc& fd = layout_.fields[static_cast<std::size_t>(i)];
+    for (int i = 0; i < fieldCount && rc == SQLITE_OK; ++i) {
+      const FieldDesc& fd = l.fields[static_cast<std::size_t>(i)];
       std::uint8_t* p = rec.data() + fd.offset;
       if (fd.kind == FieldKind::Real) {
         double d = getReal(p);
@@ -817,10 +829,10 @@ class Store final : public RecordStore {
         rc = bindText(st, i + 1, std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(fd.width)));
       }
     }
-    if (rc == SQLITE_OK && layout_.memoSize > 0) {
-      std::size_t n = std::min(memo.size(), static_cast<std::size_t>(layout_.memoSize));
+    if (rc == SQLITE_OK && l.memoSize > 0) {
+      std::size_t n = std::min(memo.size(), static_cast<std::size_t>(l.memoSize));
       while (n > 0 && memo[n - 1] == ' ') --n;
-      rc = bindText(st, fieldCount() + 1, std::string_view(reinterpret_cast<const char*>(memo.data()), n));
+      rc = bindText(st, fieldCount + 1, std::string_view(reinterpret_cast<const char*>(memo.data()), n));
     }
     if (rc != SQLITE_OK) {
       setSqliteError(db, rc, Doing::Write);
@@ -870,17 +882,106 @@ class Store final : public RecordStore {
     return true;
   }
 
-  std::string insertSql() const {
+  static std::string insertSql(const FileLayout& l) {
     std::string cols, marks;
-    for (const FieldDesc& f : layout_.fields) {
+    for (const FieldDesc& f : l.fields) {
       cols += (cols.empty() ? "" : ", ") + f.name;
       marks += marks.empty() ? "?" : ", ?";
     }
-    if (layout_.memoSize > 0) {
+    if (l.memoSize > 0) {
       cols += ", memo";
       marks += ", ?";
     }
-    return "INSERT INTO " + layout_.table + " (" + cols + ") VALUES (" + marks + ")";
+    return "INSERT INTO " + l.table + " (" + cols + ") VALUES (" + marks + ")";
+  }
+  std::string insertSql() const { return insertSql(layout_); }
+
+  // ---- history
+
+  bool historyOn() const { return layout_.history && historyWrites(); }
+
+  // A write and its history entry as one: a transaction of its own, or a
+  // savepoint inside the hold or batch under way (a failed entry then
+  // undoes its write and leaves the hold as it was). Without history the
+  // write is its own statement as ever.
+  class WriteUnit {
+   public:
+    explicit WriteUnit(Store& s) : s_(s) {}
+    ~WriteUnit() {
+      if (own_ && !done_) execSql(s_.db, "ROLLBACK");
+      if (saved_ && !done_) execSql(s_.db, "ROLLBACK TO history_write; RELEASE history_write");
+    }
+    WriteUnit(const WriteUnit&) = delete;
+    WriteUnit& operator=(const WriteUnit&) = delete;
+    bool begin() {
+      if (!s_.historyOn()) return true;
+      own_ = !s_.held_ && !s_.batch;
+      saved_ = !own_;
+      const int rc = execSql(s_.db, own_ ? "BEGIN IMMEDIATE" : "SAVEPOINT history_write");
+      if (rc == SQLITE_OK) return true;
+      own_ = saved_ = false;
+      setSqliteError(s_.db, rc, Doing::Write);
+      return false;
+    }
+    bool commit() {
+      done_ = true;
+      if (own_) return s_.commit();
+      if (saved_) {
+        const int rc = execSql(s_.db, "RELEASE history_write");
+        if (rc != SQLITE_OK) {
+          done_ = false;
+          setSqliteError(s_.db, rc, Doing::Write);
+          return false;
+        }
+      }
+      return true;
+    }
+
+   private:
+    Store& s_;
+    bool own_ = false;
+    bool saved_ = false;
+    bool done_ = false;
+  };
+
+  // The record at pos as stored, into a full image and memo; false with
+  // the error set when the read failed (a missing record is no error:
+  // found stays false).
+  bool readStored(std::int64_t pos, std::vector<std::uint8_t>& rec, std::vector<std::uint8_t>& memo, bool& found) {
+    rec.assign(static_cast<std::size_t>(layout_.recordSize), 0);
+    memo.assign(static_cast<std::size_t>(layout_.memoSize), ' ');
+    found = false;
+    int rc = SQLITE_OK;
+    sqlite3_stmt* st = statement("history read", "SELECT " + fullColumns + " FROM " + layout_.table + " WHERE pos = ?", rc);
+    if (!st) {
+      setSqliteError(db, rc, Doing::Read);
+      return false;
+    }
+    StatementUse use(st);
+    sqlite3_bind_int64(st, 1, pos);
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      readRow(st, rec, memo);
+      found = true;
+      return true;
+    }
+    if (rc == SQLITE_DONE) return true;
+    setSqliteError(db, rc, Doing::Read);
+    return false;
+  }
+
+  // The history entry of one change, when it changed anything.
+  bool writeHistory(std::string_view action, ImageView before, MemoView beforeMemo, ImageView after,
+                    MemoView afterMemo) {
+    const HistoryDesc& h = *layout_.history;
+    std::vector<std::uint8_t> image, memo;
+    if (!h.entry({action, before, beforeMemo, after, afterMemo, {}}, image, memo)) return true;
+    if (image.size() != static_cast<std::size_t>(h.layout->recordSize)) {
+      setError(47);
+      return false;
+    }
+    sqlite3_stmt* st = writeStatement("history insert", insertSql(*h.layout));
+    return st && runWrite(st, [&] { return bindRecord(st, *h.layout, image, memo); });
   }
 
   std::string updateSql() const {
@@ -893,6 +994,8 @@ class Store final : public RecordStore {
   bool add(Image rec, MemoView memo) override {
     if (!requireOpen() || !requireImage(rec.size())) return false;
     ahead.drop();
+    WriteUnit unit(*this);
+    if (!unit.begin()) return false;
     sqlite3_stmt* st = writeStatement("insert", insertSql());
     if (!st || !runWrite(st, [&] { return bindRecord(st, rec, memo); })) return false;
     const std::int64_t pos = sqlite3_last_insert_rowid(db);
@@ -903,6 +1006,8 @@ class Store final : public RecordStore {
       setError(14, "FILE IS FULL");
       return false;
     }
+    if (historyOn() && !writeHistory(kHistoryAdded, {}, {}, rec, memo)) return false;
+    if (!unit.commit()) return false;
     current = static_cast<RecPos>(pos);
     return finishWrite();
   }
@@ -914,6 +1019,11 @@ class Store final : public RecordStore {
       setError(33);
       return false;
     }
+    WriteUnit unit(*this);
+    if (!unit.begin()) return false;
+    std::vector<std::uint8_t> before, beforeMemo;
+    bool found = false;
+    if (historyOn() && !readStored(current, before, beforeMemo, found)) return false;
     sqlite3_stmt* st = writeStatement("update", updateSql());
     if (!st || !runWrite(st, [&] {
           if (!bindRecord(st, rec, memo)) return false;
@@ -925,6 +1035,8 @@ class Store final : public RecordStore {
       setError(35);
       return false;
     }
+    if (historyOn() && !writeHistory(kHistoryChanged, before, beforeMemo, rec, memo)) return false;
+    if (!unit.commit()) return false;
     return finishWrite();
   }
 
@@ -935,11 +1047,18 @@ class Store final : public RecordStore {
       setError(33);
       return false;
     }
+    WriteUnit unit(*this);
+    if (!unit.begin()) return false;
+    std::vector<std::uint8_t> before, beforeMemo;
+    bool found = false;
+    if (historyOn() && !readStored(current, before, beforeMemo, found)) return false;
     if (!deleteAt(current)) return false;
     if (sqlite3_changes(db) == 0) {
       setError(35);
       return false;
     }
+    if (historyOn() && !writeHistory(kHistoryDeleted, before, beforeMemo, {}, {})) return false;
+    if (!unit.commit()) return false;
     current = 0;
     return finishWrite();
   }
@@ -947,10 +1066,41 @@ class Store final : public RecordStore {
   bool removeAll() override {
     if (!requireOpen()) return false;
     ahead.drop();
+    WriteUnit unit(*this);
+    if (!unit.begin()) return false;
+    if (historyOn() && !historyOfRemoveAll()) return false;
     sqlite3_stmt* st = writeStatement("delete all", "DELETE FROM " + layout_.table);
     if (!st || !runWrite(st, [] { return true; })) return false;
+    if (!unit.commit()) return false;
     current = 0;
     return finishWrite();
+  }
+
+  // Every record's entry as deleted, before they all go.
+  bool historyOfRemoveAll() {
+    int rc = SQLITE_OK;
+    sqlite3_stmt* st = statement("history all", "SELECT " + fullColumns + " FROM " + layout_.table + " ORDER BY pos", rc);
+    if (!st) {
+      setSqliteError(db, rc, Doing::Read);
+      return false;
+    }
+    std::vector<std::vector<std::uint8_t>> records, memos;
+    {
+      StatementUse use(st);
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        records.emplace_back(static_cast<std::size_t>(layout_.recordSize), 0);
+        memos.emplace_back(static_cast<std::size_t>(layout_.memoSize), ' ');
+        readRow(st, records.back(), memos.back());
+      }
+    }
+    if (rc != SQLITE_DONE) {
+      setSqliteError(db, rc, Doing::Read);
+      return false;
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (!writeHistory(kHistoryDeleted, records[i], memos[i], {}, {})) return false;
+    }
+    return true;
   }
 
   // Deletes the record at pos (none there is no error: see sqlite3_changes).
@@ -1033,6 +1183,9 @@ class Store final : public RecordStore {
     std::string schema = "BEGIN IMMEDIATE; " + tableSql(layout_) + "; " + identityTableSql() + "; ";
     for (const auto& [name, sql] : indexSql(layout_)) schema += sql + "; ";
     for (const SearchObject& o : searchIndexObjects(layout_)) schema += o.sql + "; ";
+    if (layout_.history) {
+      for (const std::string& sql : historyTableSql(*layout_.history->layout)) schema += sql + "; ";
+    }
     if ((rc = execSql(d, "PRAGMA journal_mode=WAL")) != SQLITE_OK || (rc = execSql(d, "PRAGMA synchronous=FULL")) != SQLITE_OK ||
         (rc = execSql(d, schema.c_str())) != SQLITE_OK) {
       fail(rc);
@@ -1042,7 +1195,7 @@ class Store final : public RecordStore {
     sqlite3_stmt* st = nullptr;
     const std::string mark = std::string("INSERT INTO ") + kIdentityTable + " (item, value) VALUES (?, ?)";
     rc = sqlite3_prepare_v2(d, mark.c_str(), -1, &st, nullptr);
-    const std::pair<const char*, std::string> rows[] = {{"format", kFormatMark}, {"file", layout_.label}};
+    const std::pair<const char*, std::string> rows[] = {{"format", kFormatMark}, {"file", identityLabel(layout_)}};
     for (const auto& [item, value] : rows) {
       if (rc != SQLITE_OK) break;
       sqlite3_bind_text(st, 1, item, -1, SQLITE_STATIC);
@@ -1069,7 +1222,11 @@ class Store final : public RecordStore {
     if (!d && connect(&d, false) != 0) return false;
     const bool inTransaction = held_ || batch;
     int rc = inTransaction ? SQLITE_OK : execSql(d, "BEGIN IMMEDIATE");
-    for (const auto& [name, sql] : indexSql(layout_)) {
+    auto indexes = indexSql(layout_);
+    if (layout_.history) {
+      for (auto& i : indexSql(*layout_.history->layout)) indexes.push_back(std::move(i));
+    }
+    for (const auto& [name, sql] : indexes) {
       if (rc != SQLITE_OK) break;
       rc = execSql(d, ("DROP INDEX IF EXISTS " + name).c_str());
       if (rc == SQLITE_OK) rc = execSql(d, sql.c_str());
