@@ -16,6 +16,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   dw::engine::setProgramName("deskmain");
+  dw::engine::setStation(dw::engine::stationFromSystem());
   if (argc == 1) return dw::runDeskmain();
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(kUsage, stdout);

@@ -14,6 +14,7 @@
 
 int main(int argc, char** argv) {
   dw::engine::setProgramName("deskmove");
+  dw::engine::setStation(dw::engine::stationFromSystem());
   using namespace dw;
   using namespace dw::move;
   MoveOptions opt;
@@ -43,7 +44,10 @@ int main(int argc, char** argv) {
 
   const bool intoDatabase = opt.direction == Direction::IntoDatabase;
   std::vector<std::unique_ptr<engine::RecordFile>> sources;
-  for (const engine::FileLayout* l : {&trcodeLayout(), &trackLayout(), &clientsLayout()}) {
+  // Copying records is not a change of them: the copies leave no history
+  // entries; the site's history is carried as one more file.
+  engine::setHistoryWrites(false);
+  for (const engine::FileLayout* l : {&trcodeLayout(), &trackLayout(), &historyLayout(), &clientsLayout()}) {
     sources.push_back(std::make_unique<engine::RecordFile>(
         intoDatabase ? engine::makeFileStore(*l, opt.directory + "/" + l->fileName)
                      : engine::makeDatabaseStore(*l, opt.conninfo)));

@@ -6,6 +6,7 @@
 #include "platform/output_file.h"
 #include "platform/engine/settings.h"
 #include "reports/cli/command_line_report.h"
+#include "reports/cli/history_prune.h"
 #include "reports/cli/search_export.h"
 #include "reports/deskprnt.h"
 #include "reports/export/csv_export.h"
@@ -17,6 +18,8 @@ constexpr const char* kUsage =
     "       deskprnt --report clients|date|problems|trcodes|time [--output FILE]\n"
     "       deskprnt --export track|clients|trcodes [--raw-text] [--output FILE]\n"
     "       deskprnt --search WORDS [--raw-text] [--output FILE]\n"
+    "       deskprnt --history [--doc N] [--since YYYY-MM-DD] [--raw-text] [--output FILE]\n"
+    "       deskprnt --prune-history [--days N]\n"
     "       deskprnt --help | --version\n";
 
 constexpr const char* kHelp =
@@ -32,7 +35,15 @@ constexpr const char* kHelp =
     "  --search WORDS   write the assignments holding every word (in any\n"
     "                   order, as part of a word, any case; \"a phrase\" as\n"
     "                   typed) as CSV like --export track, newest first\n"
-    "  --raw-text       with --export or --search: text exactly as stored;\n"
+    "  --history        write the history of the assignments as CSV, oldest\n"
+    "                   first: one line per changed field (time, user, host,\n"
+    "                   DOC, action, field, old value, new value)\n"
+    "  --doc N          with --history: of assignment DOC number N only\n"
+    "  --since DATE     with --history: the changes from that day on\n"
+    "  --prune-history  remove the history entries older than the days of\n"
+    "                   --days N, or else of DESK_HISTORY_DAYS (unset: the\n"
+    "                   history is kept for ever)\n"
+    "  --raw-text       with --export, --search or --history: text exactly as stored;\n"
     "                   without it a text beginning with = + - @ tab or CR\n"
     "                   gets a ' in front, so that a spreadsheet shows it\n"
     "                   instead of running it\n"
@@ -55,7 +66,31 @@ struct Options {
   std::optional<std::string> exportFile;
   std::optional<std::string> search;
   std::optional<std::string> output;
+  bool history = false;
+  std::optional<std::string> doc;
+  std::optional<std::string> since;
+  bool prune = false;
+  std::optional<std::string> days;
 };
+
+// A DOC number as typed: digits, at most a few of them.
+std::optional<double> docNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  for (char c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  return std::stod(text);
+}
+
+// YYYY-MM-DD naming a day of the calendar.
+bool isIsoDate(const std::string& t) {
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
+  for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (t[static_cast<std::size_t>(i)] < '0' || t[static_cast<std::size_t>(i)] > '9') return false;
+  const int y = std::stoi(t.substr(0, 4)), m = std::stoi(t.substr(5, 2)), d = std::stoi(t.substr(8, 2));
+  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return false;
+  return !(m == 2 && d == 29 && !(y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)));
+}
 
 int usageError(const std::string& message) {
   std::fprintf(stderr, "deskprnt: %s\n%s", message.c_str(), kUsage);
@@ -102,18 +137,36 @@ int parse(int argc, char** argv, Options& opt) {
       opt.search = std::move(value);
     } else if (name == "--output") {
       if (int rc = takeValue(opt.output)) return rc;
+    } else if (name == "--history" && !value) {
+      opt.history = true;
+    } else if (name == "--doc") {
+      if (int rc = takeValue(opt.doc)) return rc;
+    } else if (name == "--since") {
+      if (int rc = takeValue(opt.since)) return rc;
+    } else if (name == "--prune-history" && !value) {
+      opt.prune = true;
+    } else if (name == "--days") {
+      if (int rc = takeValue(opt.days)) return rc;
     } else if (arg.starts_with("-") && arg != "-") {
       return usageError("unknown option '" + std::string(arg) + "'");
     } else {
       return usageError("unexpected argument '" + std::string(arg) + "'");
     }
   }
-  if ((opt.report ? 1 : 0) + (opt.exportFile ? 1 : 0) + (opt.search ? 1 : 0) > 1)
-    return usageError("--report, --export and --search cannot be combined");
-  if (opt.output && !opt.report && !opt.exportFile && !opt.search)
-    return usageError("--output goes with --report, --export or --search");
-  if (opt.rawText && !opt.exportFile && !opt.search) return usageError("--raw-text goes with --export or --search");
-  if ((opt.exportFile || opt.search) && opt.output && opt.output->starts_with("+"))
+  if ((opt.report ? 1 : 0) + (opt.exportFile ? 1 : 0) + (opt.search ? 1 : 0) + (opt.history ? 1 : 0) +
+          (opt.prune ? 1 : 0) >
+      1)
+    return usageError("--report, --export, --search, --history and --prune-history cannot be combined");
+  if (opt.output && !opt.report && !opt.exportFile && !opt.search && !opt.history)
+    return usageError("--output goes with --report, --export, --search or --history");
+  if (opt.rawText && !opt.exportFile && !opt.search && !opt.history)
+    return usageError("--raw-text goes with --export, --search or --history");
+  if ((opt.doc || opt.since) && !opt.history) return usageError("--doc and --since go with --history");
+  if (opt.doc && !docNumber(*opt.doc)) return usageError("--doc: '" + *opt.doc + "' is not a DOC number");
+  if (opt.since && !isIsoDate(*opt.since)) return usageError("--since: '" + *opt.since + "' is not a date YYYY-MM-DD");
+  if (opt.days && !opt.prune) return usageError("--days goes with --prune-history");
+  if (opt.days && !dw::historyDays(*opt.days)) return usageError("--days: '" + *opt.days + "' is not a number of days (1 or more)");
+  if ((opt.exportFile || opt.search || opt.history) && opt.output && opt.output->starts_with("+"))
     return usageError("an export is not added to a file; to name a file beginning with '+', write ./" +
                       *opt.output);
   if (opt.exportFile && !dw::isExportName(*opt.exportFile))
@@ -125,6 +178,7 @@ int parse(int argc, char** argv, Options& opt) {
 
 int main(int argc, char** argv) {
   dw::engine::setProgramName("deskprnt");
+  dw::engine::setStation(dw::engine::stationFromSystem());
   if (argc == 1) return dw::runDeskprnt();
   Options opt;
   if (int rc = parse(argc, argv, opt)) return rc;
@@ -144,5 +198,12 @@ int main(int argc, char** argv) {
   if (output == "/dev/stdout") output = "-";
   if (opt.report) return dw::runCommandLineReport(*opt.report, output);
   if (opt.search) return dw::runSearchExport(*opt.search, output, dw::ExportOptions{opt.rawText});
+  if (opt.prune) return dw::runHistoryPrune(opt.days ? dw::historyDays(*opt.days) : std::nullopt);
+  if (opt.history) {
+    dw::HistoryQuery query;
+    if (opt.doc) query.doc = docNumber(*opt.doc);
+    query.since = opt.since.value_or("");
+    return dw::runHistoryExport(query, output, dw::ExportOptions{opt.rawText});
+  }
   return dw::runCsvExport(*opt.exportFile, output, dw::ExportOptions{opt.rawText});
 }

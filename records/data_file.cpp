@@ -119,6 +119,7 @@ void closeDataFiles() {
   TRCODE_FILE.close();
   TRACK_FILE.close();
   CLIENTS_FILE.close();
+  HISTORY_FILE.close();  // opened by the history window, when it was
 }
 
 }  // namespace dw

@@ -200,7 +200,7 @@ extern DataFile TRCODE_FILE;   // TRCODE.DAT, buffer TRC
 // refused (5); the engine writes it with TRACK's own writes.
 extern DataFile HISTORY_FILE;
 
-// Closes the three files (the normal end of a program, and the tracking
+// Closes the data files (the normal end of a program, and the tracking
 // program while the report program runs).
 void closeDataFiles();
 

@@ -1,6 +1,7 @@
 #include "reports/export/csv_export.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "records/data_file.h"
 #include "records/record_buffers.h"
 #include "reports/export/csv_text.h"
+#include "reports/export/history_rows.h"
 
 namespace dw {
 namespace {
@@ -53,6 +55,12 @@ struct ExportFile {
   Key key;
   void (*header)(std::vector<std::string>&);
   void (*values)(std::vector<std::string>&, bool raw);  // from the record buffer
+  // Instead of one row per record: the record's rows, appended to the chunk
+  // (none to pass it over); false ends the walk.
+  std::function<bool(std::string& chunk, bool raw)> rows = {};
+  // Where the walk starts, from the record buffer (setBefore); unset: at
+  // the start (or the end, newest first).
+  std::function<void()> from = {};
 };
 
 template <class Rec>
@@ -156,15 +164,27 @@ class ExportRun {
       return false;
     }
     file.setReadAhead(true);
-    if (!(newestFirst_ ? file.setEnd(what_.key) : file.setStart(what_.key))) {
+    bool placed = false;
+    if (what_.from) {
+      file.clearBuffer(ClearTo::Low);
+      what_.from();
+      placed = file.setBefore(what_.key);
+    } else {
+      placed = newestFirst_ ? file.setEnd(what_.key) : file.setStart(what_.key);
+    }
+    if (!placed) {
       subject = file.shownName();
       why = lastError();
       return false;
     }
     while (newestFirst_ ? file.previous(filter_) : file.next(filter_)) {
-      row.clear();
-      what_.values(row, options_.rawText);
-      csv::appendRow(chunk, row);
+      if (what_.rows) {
+        if (!what_.rows(chunk, options_.rawText)) break;
+      } else {
+        row.clear();
+        what_.values(row, options_.rawText);
+        csv::appendRow(chunk, row);
+      }
       if (chunk.size() >= kChunk) {
         out_.write(chunk);
         chunk.clear();
@@ -174,7 +194,7 @@ class ExportRun {
         }
       }
     }
-    if (errorCode() != err::RecordNotAvailable) {
+    if (errorCode() != err::RecordNotAvailable && errorCode() != 0) {
       subject = file.shownName();
       why = lastError();
       return false;
@@ -219,6 +239,35 @@ int runCsvExport(std::string_view name, std::string_view output, const ExportOpt
 
 int runCsvExportMatching(std::string_view words, std::string_view output, const ExportOptions& options) {
   return ExportRun(*exportFile("track"), std::string(output), options, RowFilter().containing(words), true).run();
+}
+
+int runHistoryExport(const HistoryQuery& query, std::string_view output, const ExportOptions& options) {
+  // Opening TRACK first gives a site from before the history its table.
+  if (!TRACK_FILE.open()) {
+    complain(TRACK_FILE.shownName(), lastError());
+    return 1;
+  }
+  TRACK_FILE.close();
+  // One assignment: its entries in commit order, those before the day
+  // passed over. All of them: by time from the day on.
+  const std::string since = query.since.empty() ? std::string() : query.since + " 00:00:00";
+  ExportFile what{"history", HISTORY_FILE, query.doc ? HIS_DOC_KEY : HIS_STAMP_KEY,
+                  [](std::vector<std::string>& row) { row = historyHeader(); }, nullptr};
+  what.rows = [&](std::string& chunk, bool raw) {
+    if (query.doc && HIS.STAMP.view() < std::string_view(since)) return true;
+    appendHistoryRows(chunk, HIS, HIS_MEMO, raw);
+    return true;
+  };
+  what.from = [&] {
+    if (query.doc) {
+      HIS.DOC_NUMBER = *query.doc;
+    } else if (!since.empty()) {
+      HIS.STAMP = since;
+    }
+  };
+  RowFilter filter;
+  if (query.doc) filter.equal(HisField::DOC_NUMBER, *query.doc);
+  return ExportRun(what, std::string(output), options, filter).run();
 }
 
 }  // namespace dw

@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+#include <string>
 #include <string_view>
 
 // A data file as CSV for spreadsheets and scripts, read while stations work.
@@ -33,5 +35,15 @@ int runCsvExport(std::string_view name, std::string_view output, const ExportOpt
 // Ctrl-S finds them), newest first, in the format and with the columns of
 // the TRACK export. The same exit codes.
 int runCsvExportMatching(std::string_view words, std::string_view output, const ExportOptions& options = {});
+
+// The history of the assignments as CSV: one row per changed field of each
+// entry (time, user, host, DOC, action, field, old value, new value),
+// oldest first; of one assignment only, and from a day (YYYY-MM-DD) on,
+// when asked. The same exit codes.
+struct HistoryQuery {
+  std::optional<double> doc;
+  std::string since;  // "YYYY-MM-DD"; empty: from the first entry
+};
+int runHistoryExport(const HistoryQuery& query, std::string_view output, const ExportOptions& options = {});
 
 }  // namespace dw

@@ -39,6 +39,26 @@ TEST_F(DeskmoveTest, RoundTripKeepsEveryRecordAndMemoByteForByteInOrder) {
   expectDirectoryHolds(back, site);
 }
 
+TEST_F(DeskmoveTest, TheHistoryGoesBothWaysAsItIsAndTheMoveAddsNoEntries) {
+  if (!ready_) return;
+  TempDir from, back;
+  const Site site = fillDirectory(from, 30, 3);
+  const std::vector<Stored> history = contents(*onDisk(historyLayout(), from));
+  // The fill's adds and deletes each left an entry.
+  ASSERT_GT(history.size(), site.files[1].size());
+
+  Ran in = move({"--into-database", conninfo(), from.str()});
+  ASSERT_EQ(in.exitCode, 0) << in.err;
+  EXPECT_NE(in.out.find("HISTORY: " + std::to_string(history.size()) + " records copied"), std::string::npos) << in.out;
+  EXPECT_EQ(contents(*inDatabase(historyLayout(), conninfo())), history);
+  expectDatabaseHolds(site);
+
+  Ran out = move({"--from-database=" + conninfo(), back.str()});
+  ASSERT_EQ(out.exitCode, 0) << out.err;
+  EXPECT_EQ(contents(*onDisk(historyLayout(), back)), history);
+  expectDirectoryHolds(back, site);
+}
+
 TEST_F(DeskmoveTest, EmptyFilesAndTheDesksDatabaseSettingAreEnough) {
   if (!ready_) return;
   TempDir from;

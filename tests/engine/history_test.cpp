@@ -2,6 +2,7 @@
 // same transaction, none for a put that changed nothing, on both engines.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <functional>
@@ -58,6 +59,19 @@ class History : public test::OpenTrackTest {
   }
   void TearDown() override { engine::setStation({}); }
   std::string path() { return dir.file("TRACK.DAT"); }
+  // SQL on the data file itself: its own connection, or the test's schema.
+  void dataSql(const std::string& files, const std::string& database) {
+    if (!choice.files()) {
+      EXPECT_EQ(choice.sql(database), "");
+      return;
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
+    char* msg = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, files.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
+    sqlite3_free(msg);
+    sqlite3_close(db);
+  }
 };
 
 TEST_P(History, EachSaveLeavesTheEntryItMust) {
@@ -71,6 +85,8 @@ TEST_P(History, EachSaveLeavesTheEntryItMust) {
     EXPECT_EQ(e[0].rec.DOC_NUMBER, 17);
     EXPECT_EQ(e[0].rec.USER, "alice");
     EXPECT_EQ(e[0].rec.HOST, "desk-7");
+    // The database role on the server, blank on files.
+    EXPECT_EQ(e[0].rec.ROLE.isBlank(), choice.files());
     EXPECT_EQ(e[0].rec.STAMP.size(), 19u);
     EXPECT_EQ(e[0].rec.STAMP[4], '-');
     EXPECT_EQ(e[0].rec.CHANGED, "Date, DOC No., Customer, Problem, Fixed, Explanation");
@@ -173,6 +189,27 @@ TEST_P(History, ProgramsCannotWriteIt) {
   EXPECT_EQ(entries(path()).size(), 1u);
 }
 
+TEST_P(History, AFileFromBeforeTheHistoryGainsItOnFirstOpen) {
+  ASSERT_TRUE(t.add(assignment(45000, 1)));
+  t.file.close();
+  dataSql("DROP TABLE history", "DROP TABLE history; DELETE FROM deskwatch_files WHERE file = 'HISTORY'");
+  engine::RecordFile h(historyLayout(), path());
+  ASSERT_TRUE(t.file.open()) << errorText();
+  EXPECT_TRUE(entries(path()).empty());
+  ASSERT_TRUE(t.add(assignment(45000, 2)));
+  const auto e = entries(path());
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].rec.DOC_NUMBER, 2);
+  // A missing index of it is a key to rebuild, as for the file's own.
+  t.file.close();
+  dataSql("DROP INDEX history_stamp_key", "DROP INDEX history_stamp_key");
+  EXPECT_FALSE(t.file.open());
+  EXPECT_EQ(errorCode(), 46);
+  ASSERT_TRUE(t.file.rebuildKeys()) << errorText();
+  ASSERT_TRUE(t.file.open()) << errorText();
+  EXPECT_EQ(entries(path()).size(), 1u);
+}
+
 TEST_P(History, SwitchedOffWritesNone) {
   engine::setHistoryWrites(false);
   const bool ok = t.add(assignment(45000, 1));
@@ -254,6 +291,26 @@ TEST_P(History, TwoStationsSavingOneAssignmentLeaveAnEntryEachInCommitOrder) {
     ann += e[i].rec.USER == "ann";
   }
   EXPECT_EQ(ann, kSaves);
+}
+
+TEST_P(History, StationsOpeningAFileFromBeforeTheHistoryAtOnceAllGetIn) {
+  t.file.close();
+  dataSql("DROP TABLE history", "DROP TABLE history; DELETE FROM deskwatch_files WHERE file = 'HISTORY'");
+  std::vector<pid_t> children;
+  for (int i = 0; i < 4; ++i) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      TrackIo s(path());
+      if (!s.file.open()) {
+        std::fprintf(stderr, "%s (%d)\n", errorText().c_str(), errorCode());
+        _exit(3);
+      }
+      _exit(s.add(assignment(45000, 10 + i)) ? 0 : 4);
+    }
+    children.push_back(child);
+  }
+  for (pid_t c : children) EXPECT_EQ(test::exitCode(c), 0);
+  EXPECT_EQ(entries(path()).size(), 4u);
 }
 
 DESK_ON_BOTH_ENGINES(History);

@@ -95,6 +95,8 @@ class DirectoryDestination final : public Destination {
     if (wasCut) notes_.push_back("an interrupted move into " + dir_ + " was undone: it holds the site it had before");
     std::vector<std::string> occupied;
     for (const FileLayout* l : files) {
+      // A companion lives in its owner's file and moves with it.
+      if (!l->ownerLabel.empty()) continue;
       const std::string path = pathOf(*l);
       ::unlink((path + kMovingSuffix).c_str());
       ::unlink((path + kBackupSuffix).c_str());
@@ -141,15 +143,21 @@ class DirectoryDestination final : public Destination {
       problem = hostProblem("creating " + temp, err);
       return false;
     }
-    removeDataFile(temp);
-    made_.push_back(temp);
+    // A companion (the history) goes into its owner's copy, written just
+    // before it; the site's history is carried as it is.
+    const bool companion = !l.ownerLabel.empty();
+    if (!companion) {
+      removeDataFile(temp);
+      made_.push_back(temp);
+    }
     RecordFile f(engine::makeFileStore(l, temp));
+    if (companion) f.allowWrites();
     auto fail = [&](const std::string& what) {
       problem = engineProblem(what);
       f.close();  // ends the unfinished transaction
       return false;
     };
-    if (!f.create() || !f.open()) return fail("creating " + temp);
+    if ((!companion && !f.create()) || !f.open()) return fail("creating " + temp);
     if (!f.beginBatch()) return fail("writing " + temp);
     Row row;
     std::int64_t added = 0;

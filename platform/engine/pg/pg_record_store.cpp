@@ -13,6 +13,7 @@
 #include "platform/engine/image_bytes.h"
 #include "platform/engine/pg/pg_connection.h"
 #include "platform/engine/pg/pg_count.h"
+#include "platform/engine/pg/pg_history.h"
 #include "platform/engine/pg/pg_schema.h"
 #include "platform/engine/pg/pg_search.h"
 #include "platform/engine/read_ahead_run.h"
@@ -130,7 +131,8 @@ class Store final : public RecordStore {
       const int schema = schemaProblem(conn_, false);
       if (schema != 0) check = schema > 0 ? -1 : schema;
     }
-    if (check == 0) check = prepareCounting(counting);
+    if (check == 0 && layout_.ownerLabel.empty()) check = prepareCounting(counting);
+    if (check == 0 && layout_.history) check = prepareHistoryTable(conn_, *layout_.history->layout);
     if (check == 0 && locked != 1 && !announce()) check = -1;
     if (check != 0) {
       if (check > 0) setError(check);
@@ -152,6 +154,12 @@ class Store final : public RecordStore {
     }
     if (!conn_.connect()) return false;
     bool ok = createTable(conn_, layout_);
+    // The history beside it, when the table there is ours.
+    if (ok && layout_.history && checkSchema(conn_, layout_) == 0) {
+      const int history = prepareHistoryTable(conn_, *layout_.history->layout);
+      if (history > 0) setError(history);
+      ok = history == 0;
+    }
     if (!ok && (errorCode() == 3 || errorCode() == 5)) {
       // No schema to create in, or no right to: say which.
       const int code = errorCode();
@@ -176,6 +184,7 @@ class Store final : public RecordStore {
       // doubt about it.
       ok = conn_.applyWaitLimit(Doing::Write) && rebuildIndexes(conn_, layout_, held_ || batch_) &&
            installCounting(conn_, layout_, held_ || batch_);
+      if (ok && layout_.history) ok = rebuildHistory();
       if (!ok && (held_ || batch_)) abandonTransaction();
     }
     if (!wasOpen) keepingError([&] { conn_.disconnect(); });
@@ -380,7 +389,7 @@ class Store final : public RecordStore {
     steps.push_back({"SELECT set_config('enable_seqscan', 'off', true), set_config('enable_bitmapscan', 'off', true), "
                      "set_config('jit', 'off', true)",
                      nullptr, Doing::Read, Sent::Once, {}});
-    steps.push_back({"SELECT (" + countSql(1) + ") - (SELECT count(*) FROM " + table_ + " WHERE (" + names + ") >= (" +
+    steps.push_back({"SELECT (" + totalSql() + ") - (SELECT count(*) FROM " + table_ + " WHERE (" + names + ") >= (" +
                          marks + "))",
                      &p, Doing::Read, Sent::Prepared, {}});
     if (inTransaction) {
@@ -440,7 +449,7 @@ class Store final : public RecordStore {
     if (!ready()) return -1;
     Params p;
     p.bytes(layout_.label);
-    Result r = conn_.run(countSql(1), p, Doing::Read);
+    Result r = conn_.run(totalSql(), p, Doing::Read);
     if (!r.ok()) return failed(-1);
     clearError();
     return r.integer(0, 0);
@@ -476,6 +485,7 @@ class Store final : public RecordStore {
     if (!ready()) return false;
     ahead_.drop();
     if (!held_ && !batch_) {
+      ++holdSerial_;
       if (!conn_.applyWaitLimit(Doing::Hold)) return failed(false);
       if (current_ == 0) {
         if (!conn_.command("BEGIN", Doing::Hold)) return failed(false);
@@ -532,8 +542,21 @@ class Store final : public RecordStore {
       cols += ", memo";
       marks += ", $" + std::to_string(++n) + "::bytea";
     }
+    const std::string sql = "INSERT INTO " + table_ + " (" + cols + ") VALUES (" + marks + ") RETURNING pos";
     Result r;
-    if (!write("INSERT INTO " + table_ + " (" + cols + ") VALUES (" + marks + ") RETURNING pos", p, r)) return false;
+    if (historyOn()) {
+      // The entry is known before the record is sent: one round trip.
+      Params entry;
+      const bool any = historyParams(*layout_.history, {kHistoryAdded, {}, {}, rec, memo, {}}, entry);
+      std::vector<Connection::Step> steps(1);
+      steps[0] = {sql, &p, Doing::Write, Sent::Prepared, {}};
+      if (any) addEntrySteps(steps, entry);
+      const int first = runWithEntry(steps, true);
+      if (first < 0) return false;
+      r = std::move(steps[static_cast<std::size_t>(first)].result);
+    } else if (!write(sql, p, r)) {
+      return false;
+    }
     if (r.rows() != 1) {
       setError(36);
       return false;
@@ -567,9 +590,10 @@ class Store final : public RecordStore {
       sets += (sets.empty() ? "" : ", ") + quoted(f.name) + " = $" + std::to_string(++n) + sqlType(f);
     if (layout_.memoSize > 0) sets += ", memo = $" + std::to_string(++n) + "::bytea";
     p.integer(current_);
+    const std::string sql = "UPDATE " + table_ + " SET " + sets + " WHERE pos = $" + std::to_string(n + 1) + "::int8";
+    if (historyOn()) return changeWithEntry(kHistoryChanged, sql, p, rec, memo);
     Result r;
-    if (!write("UPDATE " + table_ + " SET " + sets + " WHERE pos = $" + std::to_string(n + 1) + "::int8", p, r))
-      return false;
+    if (!write(sql, p, r)) return false;
     if (r.affected() == 0) {
       setError(35);
       return false;
@@ -587,6 +611,11 @@ class Store final : public RecordStore {
     if (!writeReady()) return false;
     Params p;
     p.integer(current_);
+    if (historyOn()) {
+      if (!changeWithEntry(kHistoryDeleted, "DELETE FROM " + table_ + " WHERE pos = $1::int8", p, {}, {})) return false;
+      current_ = 0;
+      return true;
+    }
     Result r;
     if (!write("DELETE FROM " + table_ + " WHERE pos = $1::int8", p, r)) return false;
     if (r.affected() == 0) {
@@ -601,6 +630,7 @@ class Store final : public RecordStore {
     if (!ready()) return false;
     ahead_.drop();
     if (!writeReady()) return false;
+    if (historyOn()) return removeAllWithEntries();
     // The count's trigger sees every deleted row at once: one change row.
     Result r = conn_.run("DELETE FROM " + table_, Params(), Doing::Write);
     if (!r.ok()) return writeFailed();
@@ -690,6 +720,22 @@ class Store final : public RecordStore {
   bool held_ = false;
   bool batch_ = false;
   bool snapshot_ = false;  // a REPEATABLE READ READ ONLY transaction kept across reads
+  bool ownTransaction_ = false;  // begun for a write and its history entry
+  // The record as read (and locked) inside the current hold, for its entry.
+  struct HeldVersion {
+    std::uint64_t hold = 0;  // the hold it was read in; 0: none
+    RecPos pos = 0;
+    std::vector<std::uint8_t> image, memo;
+  } heldVersion_;
+  std::uint64_t holdSerial_ = 0;
+
+  // The file's record count: kept by the counting triggers, or for a
+  // companion (written with every save, so not counted that way) its rows.
+  // The file's label is $1.
+  std::string totalSql() const {
+    if (layout_.ownerLabel.empty()) return countSql(1);
+    return "SELECT count(*)::int8 FROM " + table_ + " WHERE $1::text IS NOT NULL";
+  }
   RowFilter lastFilter_;   // the filter of the last step
   bool lastWithMemo_ = false;  // and whether it asked for the memo
   RecPos current_ = 0;
@@ -944,6 +990,12 @@ class Store final : public RecordStore {
     if (!rowPosition(r, 0, pos)) return false;
     readRow(r, 0, rec, memo);
     current_ = static_cast<RecPos>(pos);
+    if (held_ && !batch_ && historyOn() && memo.size() == static_cast<std::size_t>(layout_.memoSize)) {
+      heldVersion_.hold = holdSerial_;
+      heldVersion_.pos = current_;
+      heldVersion_.image.assign(rec.begin(), rec.end());
+      heldVersion_.memo.assign(memo.begin(), memo.end());
+    }
     clearError();
     return true;
   }
@@ -1195,7 +1247,7 @@ class Store final : public RecordStore {
   // A write; inside a hold (not a batch) its COMMIT goes with it, in one
   // round trip, and the hold ends. False with the error set.
   bool write(const std::string& sql, const Params& p, Result& out) {
-    if (!held_ || batch_) {
+    if (!held_ || batch_ || ownTransaction_) {
       out = conn_.run(sql, p, Doing::Write);
       return out.ok() || writeFailed();
     }
@@ -1209,6 +1261,130 @@ class Store final : public RecordStore {
     held_ = false;
     out = std::move(steps[0].result);
     return true;
+  }
+
+  // ---- history
+
+  bool historyOn() const { return layout_.history && historyWrites(); }
+
+  // The entry's INSERT as steps. Inside a batch the counting triggers add
+  // up the batch's changes as the file's: the entry is counted as its own
+  // file's at once instead.
+  void addEntrySteps(std::vector<Connection::Step>& steps, const Params& entry) {
+    if (batch_) steps.push_back({"SET LOCAL deskwatch.batch = off", nullptr, Doing::Write, Sent::Once, {}});
+    steps.push_back({historyInsertSql(*layout_.history->layout), &entry, Doing::Write, Sent::Prepared, {}});
+    if (batch_) steps.push_back({kBatchCounting, nullptr, Doing::Write, Sent::Once, {}});
+  }
+
+  // Runs a write's statements inside the transaction its entry shares: the
+  // caller's hold or batch, or one begun with them (ownTransaction_). With
+  // `last` the write is complete: a transaction of its own or a hold ends
+  // with a COMMIT sent along. Returns the index of the first given step
+  // (after a BEGIN), or -1 with the error set and the transaction gone.
+  int runWithEntry(std::vector<Connection::Step>& steps, bool last) {
+    int first = 0;
+    if (!held_ && !batch_ && !ownTransaction_) {
+      if (!conn_.applyWaitLimit(Doing::Write)) {
+        failed(false);
+        return -1;
+      }
+      steps.insert(steps.begin(), Connection::Step{"BEGIN", nullptr, Doing::Write, Sent::Once, {}});
+      ownTransaction_ = true;
+      first = 1;
+    }
+    const bool commit = last && (ownTransaction_ || (held_ && !batch_));
+    if (commit) steps.push_back({"COMMIT", nullptr, Doing::Write, Sent::Once, {}});
+    if (steps.empty()) return first;
+    if (!conn_.runTogether(steps)) {
+      ownTransaction_ = false;
+      abandonTransaction();
+      return -1;
+    }
+    if (commit) ownTransaction_ = held_ = false;
+    return first;
+  }
+
+  // A change or delete of the current record with its entry: the record as
+  // it was (locked) and the write in one round trip, then the entry and the
+  // COMMIT in another.
+  bool changeWithEntry(std::string_view action, const std::string& sql, const Params& p, ImageView rec, MemoView memo) {
+    // Inside a hold the record read last is locked as it was read: the
+    // entry is made from it, and the write, the entry and the COMMIT go in
+    // one round trip.
+    if (held_ && !batch_ && heldVersion_.hold == holdSerial_ && heldVersion_.pos == current_) {
+      Params entry;
+      std::vector<Connection::Step> steps(1);
+      steps[0] = {sql, &p, Doing::Write, Sent::Prepared, {}};
+      if (historyParams(*layout_.history, {action, heldVersion_.image, heldVersion_.memo, rec, memo, {}}, entry))
+        addEntrySteps(steps, entry);
+      heldVersion_.hold = 0;
+      if (runWithEntry(steps, true) < 0) return false;
+      clearError();
+      return true;
+    }
+    Params at;
+    at.integer(current_);
+    std::vector<Connection::Step> steps(2);
+    steps[0] = {"SELECT " + fullColumns_ + " FROM " + table_ + " WHERE pos = $1::int8 FOR UPDATE", &at, Doing::Write,
+                Sent::Prepared, {}};
+    steps[1] = {sql, &p, Doing::Write, Sent::Prepared, {}};
+    const int first = runWithEntry(steps, false);
+    if (first < 0) return false;
+    const Result& old = steps[static_cast<std::size_t>(first)].result;
+    if (old.rows() == 0 || steps[static_cast<std::size_t>(first) + 1].result.affected() == 0) {
+      // Deleted meanwhile by another station: nothing was written. A
+      // transaction begun for it ends; a hold or batch goes on.
+      if (ownTransaction_) {
+        ownTransaction_ = false;
+        conn_.command("ROLLBACK", Doing::Write);
+      }
+      setError(35);
+      return false;
+    }
+    std::vector<std::uint8_t> before(static_cast<std::size_t>(layout_.recordSize)),
+        beforeMemo(static_cast<std::size_t>(layout_.memoSize), ' ');
+    readRow(old, 0, before, beforeMemo);
+    Params entry;
+    std::vector<Connection::Step> tail;
+    if (historyParams(*layout_.history, {action, before, beforeMemo, rec, memo, {}}, entry)) addEntrySteps(tail, entry);
+    if (runWithEntry(tail, true) < 0) return false;
+    clearError();
+    return true;
+  }
+
+  // Every record's entry as deleted, then the records.
+  bool removeAllWithEntries() {
+    std::vector<Connection::Step> steps(1);
+    steps[0] = {"SELECT " + fullColumns_ + " FROM " + table_ + " ORDER BY pos FOR UPDATE", nullptr, Doing::Write,
+                Sent::Once, {}};
+    const int first = runWithEntry(steps, false);
+    if (first < 0) return false;
+    const Result& all = steps[static_cast<std::size_t>(first)].result;
+    std::vector<Params> entries(static_cast<std::size_t>(all.rows()));
+    std::vector<Connection::Step> tail;
+    for (int row = 0; row < all.rows(); ++row) {
+      std::vector<std::uint8_t> before(static_cast<std::size_t>(layout_.recordSize)),
+          beforeMemo(static_cast<std::size_t>(layout_.memoSize), ' ');
+      readRow(all, row, before, beforeMemo);
+      if (historyParams(*layout_.history, {kHistoryDeleted, before, beforeMemo, {}, {}, {}}, entries[static_cast<std::size_t>(row)]))
+        addEntrySteps(tail, entries[static_cast<std::size_t>(row)]);
+    }
+    tail.push_back({"DELETE FROM " + table_, nullptr, Doing::Write, Sent::Once, {}});
+    if (runWithEntry(tail, true) < 0) return false;
+    current_ = 0;
+    clearError();
+    return true;
+  }
+
+  // The companion's indexes with the file's.
+  bool rebuildHistory() {
+    const FileLayout& h = *layout_.history->layout;
+    const int check = prepareHistoryTable(conn_, h);
+    if (check != 0 && check != 46) {
+      if (check > 0) setError(check);
+      return false;
+    }
+    return rebuildIndexes(conn_, h, held_ || batch_);
   }
 
   // After a successful write: a hold ends with it (a batch goes on).

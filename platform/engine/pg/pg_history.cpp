@@ -1,0 +1,97 @@
+#include "platform/engine/pg/pg_history.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/engine/image_bytes.h"
+#include "platform/engine/pg/pg_schema.h"
+#include "platform/error.h"
+
+namespace dw::engine::pg {
+namespace {
+
+bool isRole(const FieldDesc& f) { return f.name == "role"; }
+
+}  // namespace
+
+// The companion is counted by its rows, not by the counting triggers that
+// every table gets when it is made: they would cost each save a row.
+int withoutCounting(Connection& c, const FileLayout& history, int counting) {
+  if (counting == 1) return 0;
+  for (const char* trigger : {"deskwatch_count_added", "deskwatch_count_removed", "deskwatch_count_emptied"}) {
+    if (!c.command(std::string("DROP TRIGGER IF EXISTS ") + trigger + " ON " + quoted(history.table), Doing::Write))
+      return -1;
+  }
+  return 0;
+}
+
+int prepareHistoryTable(Connection& c, const FileLayout& history) {
+  int counting = 1;
+  int check = checkSchema(c, history, &counting);
+  if (check == 0) return withoutCounting(c, history, counting);
+  if (check != 2) return check;
+  const bool made = c.applyWaitLimit(Doing::Write) && createTable(c, history);
+  // Stations opening at once: the one that waited for another's creation
+  // may have looked for the table with the catalogue as it was before, and
+  // failed making it again; a fresh look tells.
+  const int code = errorCode();
+  const std::string text = errorText();
+  check = checkSchema(c, history, &counting);
+  if (!made && check != 0) {
+    setError(code, text);
+    return -1;
+  }
+  return check == 0 ? withoutCounting(c, history, counting) : check;
+}
+
+std::string historyInsertSql(const FileLayout& history) {
+  std::string cols, values;
+  int n = 0;
+  for (const FieldDesc& f : history.fields) {
+    cols += (cols.empty() ? "" : ", ") + quoted(f.name);
+    values += values.empty() ? "" : ", ";
+    // The role as the server knows it, blank-filled like every STRING.
+    values += isRole(f) ? "convert_to(rpad(current_user::text, " + std::to_string(f.width) + "), 'UTF8')"
+                        : "$" + std::to_string(++n) + sqlType(f);
+  }
+  if (history.memoSize > 0) {
+    // The two explanations go without their trailing blanks and the server
+    // fills the first one up again: a short explanation costs the network
+    // a few bytes, not the whole width.
+    const std::string before = "$" + std::to_string(++n) + "::bytea", after = "$" + std::to_string(++n) + "::bytea";
+    const std::string half = std::to_string(history.memoSize / 2);
+    cols += ", memo";
+    values += ", CASE WHEN length(" + after + ") = 0 THEN " + before + " ELSE " + before + " || decode(repeat('20', " +
+              half + " - length(" + before + ")), 'hex') || " + after + " END";
+  }
+  return "INSERT INTO " + quoted(history.table) + " (" + cols + ") VALUES (" + values + ")";
+}
+
+bool historyParams(const HistoryDesc& desc, const HistoryChange& change, Params& out) {
+  std::vector<std::uint8_t> image, memo;
+  if (!desc.entry(change, image, memo)) return false;
+  const FileLayout& l = *desc.layout;
+  image.resize(static_cast<std::size_t>(l.recordSize), 0);
+  for (const FieldDesc& f : l.fields) {
+    if (isRole(f)) continue;
+    const std::uint8_t* at = image.data() + f.offset;
+    if (f.kind == FieldKind::Real) {
+      const double d = getReal(at);
+      out.real(d == 0.0 ? 0.0 : d);
+    } else {
+      out.bytes(std::string_view(reinterpret_cast<const char*>(at), static_cast<std::size_t>(f.width)));
+    }
+  }
+  if (l.memoSize > 0) {
+    memo.resize(static_cast<std::size_t>(l.memoSize), ' ');
+    const std::size_t half = memo.size() / 2;
+    for (std::size_t from : {std::size_t{0}, half}) {
+      std::size_t n = half;
+      while (n > 0 && memo[from + n - 1] == ' ') --n;
+      out.bytes(std::string_view(reinterpret_cast<const char*>(memo.data() + from), n));
+    }
+  }
+  return true;
+}
+
+}  // namespace dw::engine::pg
