@@ -217,15 +217,18 @@ TEST_F(HistoryWindow, EscapeLeavesTheFormAsItWasAndLookingOnlyWhileDeleting) {
   EXPECT_EQ(rowText(shown, priority).substr(48, 2), " 9");
 
   // Deleting: the history can be looked at, F10 copies nothing and the
-  // form still asks to delete.
+  // form still asks to delete. The entries are only shown: Del, Ins and
+  // Ctrl-C in the list beep.
   backend.waits.clear();
   readIntoBuffer(pos);
-  push(backend, {key::F8, key::Enter, key::CtrlEnter, key::Esc, key::Esc, key::Esc});
+  const int beeps = backend.beeps();
+  push(backend, {key::F8, key::Del, key::Ins, key::CtrlC, key::Enter, key::CtrlEnter, key::Esc, key::Esc, key::Esc});
   runForm(3);
   EXPECT_EQ(backend.pendingKeys(), 0u);
   EXPECT_EQ(ACTION, 3);
   EXPECT_EQ(rowWith(waitWith("This version"), "F10 to Copy into the Form"), 0);
-  EXPECT_GE(backend.beeps(), 1);
+  EXPECT_EQ(backend.beeps() - beeps, 4);
+  EXPECT_EQ(entries(1234).size(), 4u);
   EXPECT_EQ(storedAt(pos), expected);
   EXPECT_EQ(storedCount(), 1);
 }
