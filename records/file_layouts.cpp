@@ -86,6 +86,7 @@ const engine::FileLayout& historyLayout() {
     l.fileName = "TRACK.DAT";
     l.ownerLabel = "TRACK";
     l.readOnly = true;
+    l.memoHalves = true;
     addKey(l, "doc_key", {"DOC_NUMBER"});
     addKey(l, "stamp_key", {"STAMP"});
     return l;

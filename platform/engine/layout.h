@@ -65,6 +65,10 @@ struct FileLayout {
   std::string table;     // the table holding the records
   int recordSize = 0;
   int memoSize = 0;  // 0: the file has no memo
+  // The memo is two texts of memoSize / 2 each, both blank-filled (the
+  // history's explanation before and after): an engine may keep them apart
+  // so that the first one's blanks are not stored.
+  bool memoHalves = false;
   std::vector<FieldDesc> fields;
   std::vector<KeyDesc> keys;
   std::vector<FilteredIndexDesc> filteredIndexes;

@@ -31,6 +31,8 @@ std::string tableSql(const FileLayout& l) {
     s += f.kind == FieldKind::Real ? " REAL NOT NULL DEFAULT 0" : " TEXT COLLATE BINARY NOT NULL DEFAULT ''";
   }
   if (l.memoSize > 0) s += ", memo TEXT COLLATE BINARY NOT NULL DEFAULT ''";
+  // A memo of two halves keeps the second in a column of its own.
+  if (l.memoSize > 0 && l.memoHalves) s += ", memo_after TEXT COLLATE BINARY NOT NULL DEFAULT ''";
   return s + ")";
 }
 

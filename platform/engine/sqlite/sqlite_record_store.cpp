@@ -89,6 +89,7 @@ class Store final : public RecordStore {
     fullColumns = "pos";
     for (const FieldDesc& f : layout_.fields) fullColumns += ", " + f.name;
     if (layout_.memoSize > 0) fullColumns += ", memo";
+    if (layout_.memoSize > 0 && layout_.memoHalves) fullColumns += ", memo_after";
   }
   ~Store() override { disconnect(); }
 
@@ -533,7 +534,33 @@ class Store final : public RecordStore {
         copyPadded(st, i + 1, p, static_cast<std::size_t>(fd.width));
       }
     }
-    if (layout_.memoSize > 0 && !memo.empty()) copyPadded(st, fieldCount() + 1, memo.data(), memo.size());
+    if (layout_.memoSize > 0 && !memo.empty()) {
+      if (!layout_.memoHalves) {
+        copyPadded(st, fieldCount() + 1, memo.data(), memo.size());
+      } else {
+        const std::size_t half = std::min(memo.size(), static_cast<std::size_t>(layout_.memoSize / 2));
+        copyPadded(st, fieldCount() + 1, memo.data(), half);
+        copyPadded(st, fieldCount() + 2, memo.data() + half, memo.size() - half);
+      }
+    }
+  }
+
+  // The columns the memo takes: none, one, or two for a memo of halves.
+  int memoColumns() const { return layout_.memoSize == 0 ? 0 : layout_.memoHalves ? 2 : 1; }
+
+  // A stored memo as one text: a memo of halves with its first half filled
+  // up with blanks again, so that the second one starts where it belongs.
+  std::string storedMemo(sqlite3_stmt* st) const {
+    auto text = [&](int col) {
+      const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
+      return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col))) : std::string();
+    };
+    std::string memo = text(fieldCount() + 1);
+    if (!layout_.memoHalves) return memo;
+    const std::string after = text(fieldCount() + 2);
+    if (after.empty()) return memo;
+    memo.resize(static_cast<std::size_t>(layout_.memoSize / 2), ' ');
+    return memo + after;
   }
 
   static void copyPadded(sqlite3_stmt* st, int col, std::uint8_t* out, std::size_t width) {
@@ -624,11 +651,7 @@ class Store final : public RecordStore {
         }
         std::uint8_t* image = ahead.addRow(pos);
         readRow(st, {image, static_cast<std::size_t>(layout_.recordSize)}, {});
-        if (ahead.withMemo()) {
-          const int col = fieldCount() + 1;
-          const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
-          ahead.addMemo(p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col))) : std::string());
-        }
+        if (ahead.withMemo()) ahead.addMemo(storedMemo(st));
         for (int field : kf) ahead.addKey(Value::fromColumn(st, 1 + field));
         if (ahead.full()) break;
         rc = SQLITE_OK;
@@ -830,9 +853,17 @@ class Store final : public RecordStore {
       }
     }
     if (rc == SQLITE_OK && l.memoSize > 0) {
-      std::size_t n = std::min(memo.size(), static_cast<std::size_t>(l.memoSize));
-      while (n > 0 && memo[n - 1] == ' ') --n;
-      rc = bindText(st, fieldCount + 1, std::string_view(reinterpret_cast<const char*>(memo.data()), n));
+      // Each text without its trailing blanks.
+      const std::size_t size = std::min(memo.size(), static_cast<std::size_t>(l.memoSize));
+      const std::size_t half = l.memoHalves ? std::min(size, static_cast<std::size_t>(l.memoSize / 2)) : size;
+      const std::size_t ends[2] = {half, size};
+      std::size_t from = 0;
+      for (int part = 0; part < (l.memoHalves ? 2 : 1) && rc == SQLITE_OK; ++part) {
+        std::size_t n = ends[part];
+        while (n > from && memo[n - 1] == ' ') --n;
+        rc = bindText(st, fieldCount + 1 + part, std::string_view(reinterpret_cast<const char*>(memo.data()) + from, n - from));
+        from = ends[part];
+      }
     }
     if (rc != SQLITE_OK) {
       setSqliteError(db, rc, Doing::Write);
@@ -890,6 +921,10 @@ class Store final : public RecordStore {
     }
     if (l.memoSize > 0) {
       cols += ", memo";
+      marks += ", ?";
+    }
+    if (l.memoSize > 0 && l.memoHalves) {
+      cols += ", memo_after";
       marks += ", ?";
     }
     return "INSERT INTO " + l.table + " (" + cols + ") VALUES (" + marks + ")";
@@ -988,6 +1023,7 @@ class Store final : public RecordStore {
     std::string sets;
     for (const FieldDesc& f : layout_.fields) sets += (sets.empty() ? "" : ", ") + f.name + " = ?";
     if (layout_.memoSize > 0) sets += ", memo = ?";
+    if (layout_.memoSize > 0 && layout_.memoHalves) sets += ", memo_after = ?";
     return "UPDATE " + layout_.table + " SET " + sets + " WHERE pos = ?";
   }
 
@@ -1027,7 +1063,7 @@ class Store final : public RecordStore {
     sqlite3_stmt* st = writeStatement("update", updateSql());
     if (!st || !runWrite(st, [&] {
           if (!bindRecord(st, rec, memo)) return false;
-          sqlite3_bind_int64(st, fieldCount() + (layout_.memoSize > 0 ? 2 : 1), current);
+          sqlite3_bind_int64(st, fieldCount() + memoColumns() + 1, current);
           return true;
         }))
       return false;
