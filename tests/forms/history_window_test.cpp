@@ -14,6 +14,10 @@
 namespace dw::test {
 namespace {
 
+// Four lines in a column of the version window.
+constexpr const char* kLongExplanation =
+    "Fuser worn out; replaced it. The old one had burnt paper stuck in the rollers, and the drum was scratched too.";
+
 class HistoryWindow : public FormsTest {
  protected:
   void SetUp() override {
@@ -33,7 +37,7 @@ class HistoryWindow : public FormsTest {
     EXPECT_TRUE(other.get(pos) && other.put(r, "First look")) << errorText();
     r.FIXED = "YES";
     r.COMMENT1 = "Replaced the fuser unit of the printer in roo";  // all 45 characters
-    EXPECT_TRUE(other.get(pos) && other.put(r, "Fuser worn out; replaced it.")) << errorText();
+    EXPECT_TRUE(other.get(pos) && other.put(r, kLongExplanation)) << errorText();
     return pos;
   }
 
@@ -142,7 +146,8 @@ TEST_F(HistoryWindow, ListsNewestFirstShowsAVersionAndCopiesItBack) {
   // F10. (The list reads the key after Enter ahead, as its locator does:
   // Left, which changes nothing, goes first so that the window waits once
   // with its opening view.)
-  push(backend, {key::F8, key::Down, key::Down, key::Enter, key::Left, key::Right, key::CtrlEnter, key::F10});
+  push(backend,
+       {key::F8, key::Down, key::Down, key::Enter, key::Left, key::Right, key::PgDn, key::PgDn, key::CtrlEnter, key::F10});
   runForm(2);
   EXPECT_EQ(backend.pendingKeys(), 0u);
   EXPECT_EQ(ACTION, 0);
@@ -187,6 +192,16 @@ TEST_F(HistoryWindow, ListsNewestFirstShowsAVersionAndCopiesItBack) {
   const std::size_t right = waitWith("ser unit of the printer in roo", shown);
   EXPECT_EQ(rowText(right, solution).substr(17, 30), "Cleaned the rollers           ");
   EXPECT_EQ(rowText(right, solution).substr(48, 30), "ser unit of the printer in roo");
+
+  // PgDn: the explanations further on, as far as the last line shows.
+  EXPECT_EQ(rowText(right, explanation + 1).substr(48, 30), "The old one had burnt paper   ");
+  std::size_t paged = right;
+  while (paged + 1 < backend.waits.size() &&
+         rowText(paged, explanation).substr(48, 30) != "The old one had burnt paper   ")
+    ++paged;
+  EXPECT_EQ(rowText(paged, explanation).substr(48, 30), "The old one had burnt paper   ");
+  EXPECT_EQ(rowText(paged, explanation + 2).substr(48, 30), "drum was scratched too.       ");
+  EXPECT_EQ(rowText(paged + 1, explanation + 2).substr(48, 30), "drum was scratched too.       ");
 
   // The form got the version: its inputs show it and the save wrote it.
   EXPECT_EQ(formAt(backend.waits.size() - 1).text(kPriority.row, kPriority.col, 2), " 3");
