@@ -4,12 +4,13 @@
 // a throwaway PostgreSQL cluster; the ratio is the target (>= 0.70). Then
 // the space each version takes.
 //
-//   bench_history [records] [seconds per run]     (default 20000, 3)
+//   bench_history [records] [seconds per run]     (default 20000, 2)
 //
 // Data in $DESK_BENCH_DIR/history (default /tmp/deskwatch-bench/history).
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bench/bench_data.h"
 #include "bench/bench_server.h"
@@ -100,15 +102,25 @@ void compare(const char* engine, const MakeFile& make, long records, int seconds
              const std::function<double()>& historyBytes) {
   std::printf("%s, %ld assignments:\n", engine, records);
   for (int procs : {1, 4}) {
-    // Off, on, off, on: each side's better run, so a passing disturbance
-    // of the machine does not decide the ratio.
+    // Runs without and with the history in pairs, the order turning each
+    // round: the ratio of each pair, and their median, so that the load of
+    // the machine drifting meanwhile weighs on both sides alike.
+    constexpr int kRounds = 5;
+    std::vector<double> ratios;
     double off = 0, on = 0;
-    for (int round = 0; round < 2; ++round) {
-      off = std::max(off, saveRate(make, records, procs, seconds, false));
-      on = std::max(on, saveRate(make, records, procs, seconds, true));
+    for (int round = 0; round < kRounds; ++round) {
+      const bool historyFirst = round % 2 == 1;
+      const double a = saveRate(make, records, procs, seconds, historyFirst);
+      const double b = saveRate(make, records, procs, seconds, !historyFirst);
+      const double without = historyFirst ? b : a, with = historyFirst ? a : b;
+      off += without / kRounds;
+      on += with / kRounds;
+      ratios.push_back(without > 0 ? with / without : 0);
     }
-    std::printf("  %d process%s: %8.0f saves/s without history, %8.0f with: %.2f (target >= 0.70)\n", procs,
-                procs == 1 ? "  " : "es", off, on, on / off);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("  %d process%s: %8.0f saves/s without history, %8.0f with (means); median ratio %.2f, range %.2f-%.2f"
+                " (target >= 0.70)\n",
+                procs, procs == 1 ? "  " : "es", off, on, ratios[kRounds / 2], ratios.front(), ratios.back());
   }
   const long entries = historyCount(make);
   std::printf("  %ld versions in the history, %.0f bytes each\n\n", entries,
@@ -124,7 +136,7 @@ long fileBytes(const std::string& path) {
 
 int main(int argc, char** argv) {
   const long records = argc > 1 ? std::atol(argv[1]) : 20000;
-  const int seconds = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int seconds = argc > 2 ? std::atoi(argv[2]) : 2;
   if (records < 1 || seconds < 1) {
     std::fprintf(stderr, "usage: bench_history [records] [seconds per run]\n");
     return 2;

@@ -169,6 +169,25 @@ TEST_P(History, EachSaveLeavesTheEntryItMust) {
   EXPECT_EQ(last.rec.AFTER.image(), TrackRecord{}.image());
 }
 
+// What a version takes in the file: each explanation without its blanks.
+TEST_P(History, AVersionStoresEachExplanationWithoutItsBlanks) {
+  if (!choice.files()) GTEST_SKIP() << "the server keeps one memo column, packed";
+  TrackRecord r = assignment(45000, 3);
+  ASSERT_TRUE(t.add(r, "Before"));
+  r.PRIORITY = 2;
+  ASSERT_TRUE(t.put(r, "After it")) << errorText();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT length(memo), length(memo_after) FROM history ORDER BY pos", -1, &st, nullptr),
+            SQLITE_OK);
+  std::vector<std::pair<int, int>> lengths;
+  while (sqlite3_step(st) == SQLITE_ROW) lengths.emplace_back(sqlite3_column_int(st, 0), sqlite3_column_int(st, 1));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  EXPECT_EQ(lengths, (std::vector<std::pair<int, int>>{{0, 6}, {6, 8}}));
+}
+
 TEST_P(History, ProgramsCannotWriteIt) {
   ASSERT_TRUE(t.add(assignment(45000, 1)));
   engine::RecordFile h(historyLayout(), path());
@@ -193,7 +212,6 @@ TEST_P(History, AFileFromBeforeTheHistoryGainsItOnFirstOpen) {
   ASSERT_TRUE(t.add(assignment(45000, 1)));
   t.file.close();
   dataSql("DROP TABLE history", "DROP TABLE history; DELETE FROM deskwatch_files WHERE file = 'HISTORY'");
-  engine::RecordFile h(historyLayout(), path());
   ASSERT_TRUE(t.file.open()) << errorText();
   EXPECT_TRUE(entries(path()).empty());
   ASSERT_TRUE(t.add(assignment(45000, 2)));

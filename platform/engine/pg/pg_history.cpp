@@ -12,25 +12,41 @@ namespace {
 
 bool isRole(const FieldDesc& f) { return f.name == "role"; }
 
-}  // namespace
-
 // The companion is counted by its rows, not by the counting triggers that
 // every table gets when it is made: they would cost each save a row.
-int withoutCounting(Connection& c, const FileLayout& history, int counting) {
-  if (counting == 1) return 0;
+bool dropCounting(Connection& c, const FileLayout& history) {
   for (const char* trigger : {"deskwatch_count_added", "deskwatch_count_removed", "deskwatch_count_emptied"}) {
     if (!c.command(std::string("DROP TRIGGER IF EXISTS ") + trigger + " ON " + quoted(history.table), Doing::Write))
-      return -1;
+      return false;
   }
-  return 0;
+  return true;
 }
+
+// Makes the table as the others are made, then as the companion wants it,
+// all in one transaction under the lock of making tables: a station that
+// finds it sees it finished.
+bool makeHistoryTable(Connection& c, const FileLayout& history) {
+  if (!c.command("BEGIN", Doing::Write)) return false;
+  if (!createTable(c, history, true) || !dropCounting(c, history)) return c.rollbackKeepingError();
+  // Every entry's memo holds the first explanation filled up with blanks:
+  // lz4 packs that faster than the default, where the server has it.
+  if (!c.command("SAVEPOINT desk_lz4", Doing::Write)) return c.rollbackKeepingError();
+  if (!c.command("ALTER TABLE " + quoted(history.table) + " ALTER COLUMN memo SET COMPRESSION lz4", Doing::Write) &&
+      !c.command("ROLLBACK TO SAVEPOINT desk_lz4", Doing::Write))
+    return c.rollbackKeepingError();
+  if (!c.command("COMMIT", Doing::Write)) return c.rollbackKeepingError();
+  clearError();
+  return true;
+}
+
+}  // namespace
 
 int prepareHistoryTable(Connection& c, const FileLayout& history) {
   int counting = 1;
   int check = checkSchema(c, history, &counting);
-  if (check == 0) return withoutCounting(c, history, counting);
+  if (check == 0) return counting == 1 || dropCounting(c, history) ? 0 : -1;
   if (check != 2) return check;
-  const bool made = c.applyWaitLimit(Doing::Write) && createTable(c, history);
+  const bool made = c.applyWaitLimit(Doing::Write) && makeHistoryTable(c, history);
   // Stations opening at once: the one that waited for another's creation
   // may have looked for the table with the catalogue as it was before, and
   // failed making it again; a fresh look tells.
@@ -41,7 +57,8 @@ int prepareHistoryTable(Connection& c, const FileLayout& history) {
     setError(code, text);
     return -1;
   }
-  return check == 0 ? withoutCounting(c, history, counting) : check;
+  if (check == 0 && counting != 1 && !dropCounting(c, history)) return -1;
+  return check;
 }
 
 std::string historyInsertSql(const FileLayout& history) {
