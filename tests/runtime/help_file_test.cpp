@@ -47,7 +47,8 @@ TEST(HelpFile, DeskHlpHasEveryScreensTopic) {
   ASSERT_FALSE(text.empty());
   for (const char* name : {"MN_MENU", "SUB_MENU", "SDATE", "SDOC", "TRCODE", "CLIENTT", "PROB_UPD", "BEGIN",
                            "PAIN", "PNMS_DOC", "CLIENT", "TR_CODE", "PROB", "REASSIGN", "FIXED", "DT_FIX",
-                           "MINUTE", "SOLUTION", "TRCODUPD", "CLINOTE", "REPORTS", "SEARCH", "SMATCH"}) {
+                           "MINUTE", "SOLUTION", "TRCODUPD", "CLINOTE", "REPORTS", "SEARCH", "SMATCH",
+                           "HISTORY", "HISTVER"}) {
     auto topic = findHelpTopic(text, name);
     ASSERT_TRUE(topic) << name;
     EXPECT_FALSE(topic->title.empty()) << name;

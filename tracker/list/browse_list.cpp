@@ -572,6 +572,10 @@ bool BrowseList::ownKey(int code) {
 BrowseList::After BrowseList::rowKey(int code) {
   for (const ListKey& k : p_.keys)
     if (k.code == code) return ownKey(code) ? After::Close : After::Stay;
+  if (!p_.form && (code == key::Ins || code == key::Del || code == p_.copyKey || code == p_.repeatKey)) {
+    screen().beep();
+    return After::Stay;
+  }
   if (code == p_.copyKey) {
     copyRecord();
     return After::Stay;

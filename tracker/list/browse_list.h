@@ -70,6 +70,8 @@ struct ListParams {
   const Layout* layout = nullptr;
   // The update form called to add (ACTION 1), change (2) and delete (3); it
   // sets ACTION 0 when it wrote the record and leaves it in the buffer.
+  // A list without a form only shows its file (a history): Ins, Del and the
+  // copy and repeated-add keys beep there.
   std::function<void()> form;
   int copyKey = key::CtrlC;
   int repeatKey = key::CtrlM;

@@ -6,12 +6,14 @@
 #include "common/chkerr.h"
 #include "common/cp437.h"
 #include "common/globals.h"
+#include "common/line_notice.h"
 #include "common/runtime/layout.h"
 #include "platform/error.h"
 #include "platform/keys.h"
 #include "records/data_file.h"
 #include "records/record_buffers.h"
 #include "tracker/form/update_form.h"
+#include "tracker/history/assignment_history.h"
 #include "tracker/procedures.h"
 
 namespace dw {
@@ -208,7 +210,32 @@ void editExplanation(UpdateForm& form, int field) {
   w.select(field);
 }
 
-bool ownKey(UpdateForm& form, int code, int field) {
+// The assignment's history, from the record as the form opened it (an input
+// may already hold another DOC number). A version copied from it replaces
+// the inputs and counts as a change; the form's save then writes it.
+void showHistory(UpdateForm& form, int field, double openedDoc) {
+  FieldWindow& w = form.window();
+  w.update();
+  if (form.localAction() == 1) {
+    noticeUntilKey("No history yet: the assignment has not been saved");
+    w.select(field);
+    return;
+  }
+  const std::int16_t kept = ACTION;
+  const HistoryOutcome outcome = ASSIGNMENT_HISTORY(openedDoc, form.localAction() == 2);
+  ACTION = kept;
+  if (outcome == HistoryOutcome::Copied) {
+    form.setChanges();
+    w.display();
+  }
+  w.select(field);
+}
+
+bool ownKey(UpdateForm& form, int code, int field, double openedDoc) {
+  if (code == kHistoryKey) {
+    showHistory(form, field, openedDoc);
+    return true;
+  }
   if (code == key::F6) {
     editExplanation(form, field);
     return true;
@@ -236,8 +263,9 @@ void UPD_TRACK() {
   fields.deletePrompt = kDeletePrompt;
   fields.messageSlot = 1;
   UpdateForm::Hooks hooks;
-  hooks.ownKeys = {key::F3, key::F6};
-  hooks.ownKey = ownKey;
+  hooks.ownKeys = {key::F3, key::F6, kHistoryKey};
+  const double openedDoc = TRA.DOC_NUMBER;
+  hooks.ownKey = [openedDoc](UpdateForm& form, int code, int field) { return ownKey(form, code, field, openedDoc); };
   UpdateForm form(layout(), fields, std::move(hooks), FormRecord{&TRACK_FILE});
   form.run();
 }
