@@ -34,7 +34,7 @@ struct Str {
   // The text cut to N bytes and blank-filled to N.
   void assign(std::string_view text) {
     const std::size_t n = std::min(text.size(), N);
-    std::memcpy(bytes.data(), text.data(), n);
+    if (n > 0) std::memcpy(bytes.data(), text.data(), n);  // an empty view may have no data
     std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(n), bytes.end(), ' ');
   }
   void fill(char c) { bytes.fill(c); }
