@@ -1286,7 +1286,10 @@ class Store final : public RecordStore {
     ahead_.seenRows += got;
     if (cols == Cols::RecordAndMemo) {
       const int memoCol = static_cast<int>(layout_.fields.size()) + 1;
-      for (int i = 0; i < got; ++i) ahead_.seenMemoBytes += static_cast<std::int64_t>(ahead_.rows.bytes(i, memoCol).size());
+      const int memoCols = static_cast<int>(memoColumns(layout_).size());
+      for (int i = 0; i < got; ++i)
+        for (int c = memoCol; c < memoCol + memoCols; ++c)
+          ahead_.seenMemoBytes += static_cast<std::int64_t>(ahead_.rows.bytes(i, c).size());
     }
   }
 
