@@ -164,10 +164,11 @@ TEST_F(OnDatabase, TablesGoIntoTheSchemaTheConnectionNames) {
   const std::string& setting = choice.conninfo();
   const std::size_t at = setting.find("search_path=") + 12;
   const std::string schema = setting.substr(at, setting.find('\'', at) - at);
-  // One record, and the marks of the two tables of TRACK: track and its history.
+  // The record and TRACK's identity row are in the named schema, none in public.
   EXPECT_EQ(test::serverText(setting, "SELECT to_regclass('public.track') IS NULL, (SELECT count(*) FROM " + schema +
-                                          ".track), (SELECT count(*) FROM " + schema + ".deskwatch_files)"),
-            "t\t1\t2\t\n");
+                                          ".track), (SELECT count(*) FROM " + schema +
+                                          ".deskwatch_files WHERE file = 'TRACK')"),
+            "t\t1\t1\t\n");
 }
 
 TEST_F(OnDatabase, CountsFoldedWhileStationsAddAtOnceLoseNothing) {

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -169,23 +170,36 @@ TEST_P(History, EachSaveLeavesTheEntryItMust) {
   EXPECT_EQ(last.rec.AFTER.image(), TrackRecord{}.image());
 }
 
-// What a version takes in the file: each explanation without its blanks.
+// What a version takes in the file: each explanation without its blanks,
+// in a column of its own; read back, the memo is the two blank-filled
+// halves again.
 TEST_P(History, AVersionStoresEachExplanationWithoutItsBlanks) {
-  if (!choice.files()) GTEST_SKIP() << "the server keeps one memo column, packed";
   TrackRecord r = assignment(45000, 3);
   ASSERT_TRUE(t.add(r, "Before"));
   r.PRIORITY = 2;
   ASSERT_TRUE(t.put(r, "After it")) << errorText();
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT length(memo), length(memo_after) FROM history ORDER BY pos", -1, &st, nullptr),
-            SQLITE_OK);
   std::vector<std::pair<int, int>> lengths;
-  while (sqlite3_step(st) == SQLITE_ROW) lengths.emplace_back(sqlite3_column_int(st, 0), sqlite3_column_int(st, 1));
-  sqlite3_finalize(st);
-  sqlite3_close(db);
+  const char* query = "SELECT length(memo), length(memo_after) FROM history ORDER BY pos";
+  if (choice.files()) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, query, -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) lengths.emplace_back(sqlite3_column_int(st, 0), sqlite3_column_int(st, 1));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  } else {
+    const std::string rows = test::serverText(choice.conninfo(), query);
+    int a = 0, b = 0, used = 0;
+    for (const char* at = rows.c_str(); std::sscanf(at, "%d\t%d\n%n", &a, &b, &used) == 2; at += used)
+      lengths.emplace_back(a, b);
+    EXPECT_FALSE(rows.empty());
+  }
   EXPECT_EQ(lengths, (std::vector<std::pair<int, int>>{{0, 6}, {6, 8}}));
+  const auto e = entries(path());
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[1].memo, std::string("Before") + std::string(kTrackMemoSize - 6, ' ') + "After it" +
+                           std::string(kTrackMemoSize - 8, ' '));
 }
 
 TEST_P(History, ProgramsCannotWriteIt) {

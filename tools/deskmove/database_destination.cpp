@@ -48,10 +48,10 @@ void putInt(std::string& out, std::uint64_t v, int bytes) {
 }
 
 // One record in COPY's binary form: the fields in column order, REALs as
-// float8 and STRINGs as their bytes, then the memo without its trailing
-// blanks, as the engine stores them.
+// float8 and STRINGs as their bytes, then the memo's columns without their
+// trailing blanks, as the engine stores them.
 void appendRow(std::string& out, const FileLayout& l, const Row& row) {
-  putInt(out, l.fields.size() + (l.memoSize > 0 ? 1 : 0), 2);
+  putInt(out, l.fields.size() + pg::memoColumns(l).size(), 2);
   for (const FieldDesc& f : l.fields) {
     const std::uint8_t* at = row.image.data() + f.offset;
     if (f.kind == FieldKind::Real) {
@@ -67,9 +67,15 @@ void appendRow(std::string& out, const FileLayout& l, const Row& row) {
     }
   }
   if (l.memoSize > 0) {
-    const std::size_t n = memoLength(std::span(row.memo).first(std::min(row.memo.size(), static_cast<std::size_t>(l.memoSize))));
-    putInt(out, n, 4);
-    out.append(reinterpret_cast<const char*>(row.memo.data()), n);
+    const auto memo = std::span(row.memo).first(std::min(row.memo.size(), static_cast<std::size_t>(l.memoSize)));
+    const std::size_t half = l.memoHalves ? std::min(memo.size(), static_cast<std::size_t>(l.memoSize / 2)) : memo.size();
+    auto put = [&](std::span<const std::uint8_t> part) {
+      const std::size_t n = memoLength(part);
+      putInt(out, n, 4);
+      out.append(reinterpret_cast<const char*>(part.data()), n);
+    };
+    put(memo.first(half));
+    if (l.memoHalves) put(memo.subspan(half));
   }
 }
 
@@ -245,7 +251,7 @@ class DatabaseDestination final : public Destination {
     // One whole tuple from the buffer, or nothing when it is not all there.
     auto tuple = [&]() -> bool {
       const std::size_t begin = at;
-      std::span<const std::uint8_t> memo;
+      std::string memo;
       const char* p = take(2);
       if (!p) return false;
       const int fields = static_cast<std::int16_t>(number(p, 2));
@@ -253,7 +259,7 @@ class DatabaseDestination final : public Destination {
         ended = true;
         return false;
       }
-      const int want = static_cast<int>(l.fields.size()) + (l.memoSize > 0 ? 1 : 0);
+      const int want = static_cast<int>(l.fields.size() + pg::memoColumns(l).size());
       if (fields != want) {
         bad = true;
         return false;
@@ -267,10 +273,14 @@ class DatabaseDestination final : public Destination {
           at = begin;
           return false;
         }
-        if (i == static_cast<int>(l.fields.size())) {
-          // The memo, as stored: the digest leaves trailing blanks out anyway.
-          memo = {reinterpret_cast<const std::uint8_t*>(data),
-                  std::min(static_cast<std::size_t>(n), static_cast<std::size_t>(l.memoSize))};
+        if (i >= static_cast<int>(l.fields.size())) {
+          // The memo, as stored: the digest leaves trailing blanks out
+          // anyway. A memo of halves has its first half filled up again
+          // when a second one follows.
+          const std::size_t whole = static_cast<std::size_t>(l.memoSize);
+          const std::size_t room = l.memoHalves ? whole / 2 : whole;
+          if (i > static_cast<int>(l.fields.size()) && n > 0) memo.resize(room, ' ');
+          memo.append(data, std::min(static_cast<std::size_t>(n), room));
           continue;
         }
         const FieldDesc& f = l.fields[static_cast<std::size_t>(i)];
@@ -287,7 +297,7 @@ class DatabaseDestination final : public Destination {
           std::memset(out + copied, ' ', width - copied);
         }
       }
-      sum += recordDigest(image, memo);
+      sum += recordDigest(image, std::span(reinterpret_cast<const std::uint8_t*>(memo.data()), memo.size()));
       return true;
     };
     for (;;) {
@@ -327,7 +337,7 @@ class DatabaseDestination final : public Destination {
   static std::string columnList(const FileLayout& l) {
     std::string columns;
     for (const FieldDesc& f : l.fields) columns += (columns.empty() ? "" : ", ") + pg::quoted(f.name);
-    if (l.memoSize > 0) columns += ", memo";
+    for (const std::string& m : pg::memoColumns(l)) columns += ", " + m;
     return columns;
   }
 

@@ -28,12 +28,6 @@ bool dropCounting(Connection& c, const FileLayout& history) {
 bool makeHistoryTable(Connection& c, const FileLayout& history) {
   if (!c.command("BEGIN", Doing::Write)) return false;
   if (!createTable(c, history, true) || !dropCounting(c, history)) return c.rollbackKeepingError();
-  // Every entry's memo holds the first explanation filled up with blanks:
-  // lz4 packs that faster than the default, where the server has it.
-  if (!c.command("SAVEPOINT desk_lz4", Doing::Write)) return c.rollbackKeepingError();
-  if (!c.command("ALTER TABLE " + quoted(history.table) + " ALTER COLUMN memo SET COMPRESSION lz4", Doing::Write) &&
-      !c.command("ROLLBACK TO SAVEPOINT desk_lz4", Doing::Write))
-    return c.rollbackKeepingError();
   if (!c.command("COMMIT", Doing::Write)) return c.rollbackKeepingError();
   clearError();
   return true;
@@ -71,15 +65,12 @@ std::string historyInsertSql(const FileLayout& history) {
     values += isRole(f) ? "convert_to(rpad(current_user::text, " + std::to_string(f.width) + "), 'UTF8')"
                         : "$" + std::to_string(++n) + sqlType(f);
   }
-  if (history.memoSize > 0) {
-    // The two explanations go without their trailing blanks and the server
-    // fills the first one up again: a short explanation costs the network
-    // a few bytes, not the whole width.
-    const std::string before = "$" + std::to_string(++n) + "::bytea", after = "$" + std::to_string(++n) + "::bytea";
-    const std::string half = std::to_string(history.memoSize / 2);
-    cols += ", memo";
-    values += ", CASE WHEN length(" + after + ") = 0 THEN " + before + " ELSE " + before + " || decode(repeat('20', " +
-              half + " - length(" + before + ")), 'hex') || " + after + " END";
+  // The explanations before and after, in columns of their own, each as
+  // it is without its trailing blanks: a version takes the room of what it
+  // holds, and the server packs nothing.
+  for (const std::string& m : memoColumns(history)) {
+    cols += ", " + m;
+    values += ", $" + std::to_string(++n) + "::bytea";
   }
   return "INSERT INTO " + quoted(history.table) + " (" + cols + ") VALUES (" + values + ")";
 }
@@ -101,12 +92,7 @@ bool historyParams(const HistoryDesc& desc, const HistoryChange& change, Params&
   }
   if (l.memoSize > 0) {
     memo.resize(static_cast<std::size_t>(l.memoSize), ' ');
-    const std::size_t half = memo.size() / 2;
-    for (std::size_t from : {std::size_t{0}, half}) {
-      std::size_t n = half;
-      while (n > 0 && memo[from + n - 1] == ' ') --n;
-      out.bytes(std::string_view(reinterpret_cast<const char*>(memo.data() + from), n));
-    }
+    bindMemo(l, memo, out);
   }
   return true;
 }

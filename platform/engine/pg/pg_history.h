@@ -17,8 +17,8 @@ namespace dw::engine::pg {
 int prepareHistoryTable(Connection& c, const FileLayout& history);
 
 // The INSERT of an entry, its parameters the entry's fields but ROLE, then
-// the memo's two halves (the explanation before and after), each without
-// its trailing blanks.
+// the memo's columns (the explanation before and after), each without its
+// trailing blanks.
 std::string historyInsertSql(const FileLayout& history);
 
 // The entry of a change as parameters of historyInsertSql; false when the

@@ -115,7 +115,8 @@ class Store final : public RecordStore {
       : layout_(l), path_(std::move(path)), conn_(std::move(conninfo)) {
     recordColumns_ = "pos";
     for (const FieldDesc& f : l.fields) recordColumns_ += ", " + quoted(f.name);
-    fullColumns_ = recordColumns_ + (l.memoSize > 0 ? ", memo" : "");
+    fullColumns_ = recordColumns_;
+    for (const std::string& m : memoColumns(l)) fullColumns_ += ", " + m;
     table_ = quoted(l.table);
   }
 
@@ -584,8 +585,8 @@ class Store final : public RecordStore {
       cols += (cols.empty() ? "" : ", ") + quoted(f.name);
       marks += (marks.empty() ? "$" : ", $") + std::to_string(++n) + sqlType(f);
     }
-    if (layout_.memoSize > 0) {
-      cols += ", memo";
+    for (const std::string& m : memoColumns(layout_)) {
+      cols += ", " + m;
       marks += ", $" + std::to_string(++n) + "::bytea";
     }
     const std::string sql = "INSERT INTO " + table_ + " (" + cols + ") VALUES (" + marks + ") RETURNING pos";
@@ -634,7 +635,7 @@ class Store final : public RecordStore {
     int n = 0;
     for (const FieldDesc& f : layout_.fields)
       sets += (sets.empty() ? "" : ", ") + quoted(f.name) + " = $" + std::to_string(++n) + sqlType(f);
-    if (layout_.memoSize > 0) sets += ", memo = $" + std::to_string(++n) + "::bytea";
+    for (const std::string& m : memoColumns(layout_)) sets += ", " + m + " = $" + std::to_string(++n) + "::bytea";
     p.integer(current_);
     const std::string sql = "UPDATE " + table_ + " SET " + sets + " WHERE pos = $" + std::to_string(n + 1) + "::int8";
     if (historyOn()) return changeWithEntry(kHistoryChanged, sql, p, rec, memo);
@@ -1174,8 +1175,7 @@ class Store final : public RecordStore {
         copyPadded(r.bytes(row, i + 1), p, static_cast<std::size_t>(fd.width));
       }
     }
-    if (layout_.memoSize > 0 && !memo.empty() && r.columns() > fields + 1)
-      copyPadded(r.bytes(row, fields + 1), memo.data(), memo.size());
+    if (layout_.memoSize > 0 && !memo.empty() && r.columns() > fields + 1) readMemo(layout_, r, row, fields + 1, memo);
   }
 
   // The point after (forward) or before the row just read, from the stored
@@ -1286,7 +1286,10 @@ class Store final : public RecordStore {
     ahead_.seenRows += got;
     if (cols == Cols::RecordAndMemo) {
       const int memoCol = static_cast<int>(layout_.fields.size()) + 1;
-      for (int i = 0; i < got; ++i) ahead_.seenMemoBytes += static_cast<std::int64_t>(ahead_.rows.bytes(i, memoCol).size());
+      const int memoCols = static_cast<int>(memoColumns(layout_).size());
+      for (int i = 0; i < got; ++i)
+        for (int c = memoCol; c < memoCol + memoCols; ++c)
+          ahead_.seenMemoBytes += static_cast<std::int64_t>(ahead_.rows.bytes(i, c).size());
     }
   }
 
@@ -1343,7 +1346,8 @@ class Store final : public RecordStore {
     }
     // Columns: the record's (and the memo), then "passed over", then "meets
     // the filter".
-    const int passedCol = static_cast<int>(layout_.fields.size()) + 1 + (withMemo ? 1 : 0);
+    const int passedCol =
+        static_cast<int>(layout_.fields.size()) + 1 + (withMemo ? static_cast<int>(memoColumns(layout_).size()) : 0);
     int moved = 0;
     while (moved < r.rows() && flag(r, moved, passedCol)) ++moved;
     if (!filter.empty()) {
@@ -1447,11 +1451,7 @@ class Store final : public RecordStore {
         p.bytes(std::string_view(reinterpret_cast<const char*>(at), static_cast<std::size_t>(fd.width)));
       }
     }
-    if (layout_.memoSize > 0) {
-      std::size_t n = std::min(memo.size(), static_cast<std::size_t>(layout_.memoSize));
-      while (n > 0 && memo[n - 1] == ' ') --n;
-      p.bytes(std::string_view(reinterpret_cast<const char*>(memo.data()), n));
-    }
+    if (layout_.memoSize > 0) bindMemo(layout_, memo, p);
     return true;
   }
 

@@ -1,5 +1,7 @@
 #include "platform/engine/pg/pg_schema.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -50,7 +52,7 @@ std::string tableSql(const FileLayout& l) {
     s += ", " + quoted(f.name);
     s += f.kind == FieldKind::Real ? " float8 NOT NULL DEFAULT 0" : " bytea NOT NULL DEFAULT ''";
   }
-  if (l.memoSize > 0) s += ", memo bytea NOT NULL DEFAULT ''";
+  for (const std::string& m : memoColumns(l)) s += ", " + m + " bytea NOT NULL DEFAULT ''";
   return s + ")";
 }
 
@@ -61,6 +63,38 @@ Params text(std::string_view a) {
 }
 
 }  // namespace
+
+std::vector<std::string> memoColumns(const FileLayout& l) {
+  if (l.memoSize <= 0) return {};
+  if (l.memoHalves) return {"memo", "memo_after"};
+  return {"memo"};
+}
+
+void bindMemo(const FileLayout& l, std::span<const std::uint8_t> memo, Params& p) {
+  auto bind = [&](std::span<const std::uint8_t> part) {
+    std::size_t n = part.size();
+    while (n > 0 && part[n - 1] == ' ') --n;
+    p.bytes(std::string_view(reinterpret_cast<const char*>(part.data()), n));
+  };
+  memo = memo.first(std::min(memo.size(), static_cast<std::size_t>(std::max(l.memoSize, 0))));
+  if (!l.memoHalves) return bind(memo);
+  const std::size_t half = std::min(memo.size(), static_cast<std::size_t>(l.memoSize / 2));
+  bind(memo.first(half));
+  bind(memo.subspan(half));
+}
+
+void readMemo(const FileLayout& l, const Result& r, int row, int first, std::span<std::uint8_t> memo) {
+  auto fill = [&](int col, std::span<std::uint8_t> out) {
+    const std::string_view v = r.bytes(row, col);
+    const std::size_t n = std::min(v.size(), out.size());
+    if (n) std::memcpy(out.data(), v.data(), n);
+    std::memset(out.data() + n, ' ', out.size() - n);
+  };
+  if (!l.memoHalves) return fill(first, memo);
+  const std::size_t half = std::min(memo.size(), static_cast<std::size_t>(l.memoSize / 2));
+  fill(first, memo.first(half));
+  fill(first + 1, memo.subspan(half));
+}
 
 std::string quoted(std::string_view name) {
   std::string s = "\"";
@@ -174,7 +208,7 @@ int checkSchema(Connection& c, const FileLayout& l, int* counting, int* stationL
   const Result& cols = q[1].result;
   std::vector<std::string> want = {"pos bigint true a"};
   for (const FieldDesc& f : l.fields) want.push_back(f.name + (f.kind == FieldKind::Real ? " double precision true " : " bytea true "));
-  if (l.memoSize > 0) want.push_back("memo bytea true ");
+  for (const std::string& m : memoColumns(l)) want.push_back(m + " bytea true ");
   if (cols.rows() != static_cast<int>(want.size())) return 27;
   std::map<std::string, std::string> number;
   for (int r = 0; r < cols.rows(); ++r) {

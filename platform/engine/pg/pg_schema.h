@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,7 +16,8 @@
 // bigint identity, so positions are never reused), one column per field
 // (float8 for REALs, bytea for STRINGs: code page 437 bytes compare as
 // unsigned bytes, whatever the database's encoding), and the memo as the
-// last column. One index per key (key columns, then pos). The table
+// last column (a memo of halves as two: memo and memo_after, each stored
+// without its trailing blanks). One index per key (key columns, then pos). The table
 // deskwatch_files beside them names each file of ours with its format, so a
 // table of another program under our name is told apart and never changed.
 namespace dw::engine::pg {
@@ -34,6 +37,14 @@ inline constexpr const char* kMoverLockSql =
 std::string quoted(std::string_view name);  // a column or table name as SQL
 std::string sqlType(const FieldDesc& f);    // its column type, with a cast prefix "::float8"/"::bytea"
 std::vector<std::pair<std::string, std::string>> indexSql(const FileLayout& layout);  // (name, CREATE INDEX)
+
+// The columns holding the memo, in order: none, "memo", or "memo" and
+// "memo_after" for a memo of halves.
+std::vector<std::string> memoColumns(const FileLayout& layout);
+// The memo as the parameters of its columns (each part without its trailing
+// blanks), and a row's columns from `first` on as the blank-filled memo.
+void bindMemo(const FileLayout& layout, std::span<const std::uint8_t> memo, Params& p);
+void readMemo(const FileLayout& layout, const Result& r, int row, int first, std::span<std::uint8_t> memo);
 
 // 0 when the table is ours with every index, 2 when there is no such table,
 // 27 when the table (or the identity table) is not ours for this layout, 46

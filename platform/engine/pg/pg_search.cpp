@@ -23,7 +23,7 @@ PgSearch pgSearch(const FileLayout& l, const std::string& words, int first, PgSe
   const SearchWords parsed(words);
   std::vector<std::string> columns;
   for (int f : l.searchFields) columns.push_back(foldedColumn(pg::quoted(l.fields[static_cast<std::size_t>(f)].name)));
-  if (l.memoSize > 0) columns.push_back(foldedColumn("memo"));
+  for (const std::string& m : pg::memoColumns(l)) columns.push_back(foldedColumn(m));
   const std::string text = pg::searchTextSql(l);
   int n = first;
   out.shape = "S";

@@ -113,7 +113,7 @@ std::string searchTextSql(const FileLayout& l) {
   std::string joined;
   auto add = [&](const std::string& column) { joined += (joined.empty() ? "" : " || E'\\\\x0a'::bytea || ") + column; };
   for (int f : l.searchFields) add(quoted(l.fields[static_cast<std::size_t>(f)].name));
-  if (l.memoSize > 0) add("memo");
+  for (const std::string& m : memoColumns(l)) add(m);
   // upper() under the C collation turns a to z alone, byte by byte.
   return "upper(encode(" + joined + ", 'escape') COLLATE pg_catalog.\"C\")";
 }
