@@ -521,7 +521,7 @@ TEST_F(ServerLink, AServerOrSchemaThatCannotBeUsedIsNamed) {
   // The report program names the table and the database, not a file.
   ::setenv(engine::kDatabaseVariable, (choice.conninfo() + " options='-c search_path=no_such_schema'").c_str(), 1);
   const test::Ran ran = test::runProgram(DESKPRNT_PATH, {"--report", "date"});
-  EXPECT_EQ(ran.exitCode, 1);
+  EXPECT_EQ(ran.exitCode, 1) << ran.err;
   EXPECT_NE(ran.err.find("deskprnt: trcode in database postgres: SCHEMA no_such_schema NOT FOUND"), std::string::npos)
       << ran.err;
   ::setenv(engine::kDatabaseVariable, choice.conninfo().c_str(), 1);
