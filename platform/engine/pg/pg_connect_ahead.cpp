@@ -6,6 +6,7 @@
 // trips, and over a link with a delay three of them one after the other
 // cost three times what three at once cost.
 #include <poll.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -32,8 +33,19 @@ struct Spare {
   PGconn* conn;
 };
 
+// The spares left untaken when the program ends (a first open that failed,
+// a run that needed fewer files) are ended then: a process that made them
+// closes them; a child forked meanwhile leaves them to their owner.
+struct Spares : std::vector<Spare> {
+  pid_t owner = ::getpid();
+  ~Spares() {
+    if (::getpid() != owner) return;
+    for (Spare& s : *this) PQfinish(s.conn);
+  }
+};
+
 std::vector<Spare>& spares() {
-  static std::vector<Spare> kept;
+  static Spares kept;
   return kept;
 }
 
