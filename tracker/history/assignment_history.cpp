@@ -10,16 +10,13 @@
 #include "records/data_file.h"
 #include "records/record_buffers.h"
 #include "tracker/history/version_window.h"
+#include "tracker/lists/assignment_colours.h"
 
 namespace dw {
 namespace {
 
-constexpr std::uint8_t kWindow = 0x1F;   // bright white on blue
-constexpr std::uint8_t kLegend = 0x1B;   // light cyan on blue
-constexpr std::uint8_t kHeading = 0x0B;  // light cyan on black
-constexpr std::uint8_t kRowsAttr = 0x70;  // black on light grey
-constexpr std::uint8_t kBar = 0x1F;
-constexpr std::uint8_t kShadow = 0x07;
+using namespace assignment_colours;
+
 constexpr int kRowsPerPage = 12;
 constexpr int kWidth = 79;       // the frame; one more with the shadow
 constexpr int kRowsCol = 3;
@@ -44,16 +41,16 @@ ListParams assignmentHistory(double doc, Layout& l) {
       TextDraw{4, 3, "Saved", kHeading},
       TextDraw{4, 24, "By", kHeading},
       TextDraw{4, 37, "Changed", kHeading},
-      PaintDraw{17, 3, 2, kWidth - 4, kLegend},
-      TextDraw{17, 5, "Enter to See the Version", kLegend},
-      TextDraw{17, 40, "F2 to Return to the Form", kLegend},
-      TextDraw{18, 5, "Newest first", kLegend},
+      PaintDraw{17, 3, 2, kWidth - 4, kLocator},
+      TextDraw{17, 5, "Enter to See the Version", kLocator},
+      TextDraw{17, 40, "F2 to Return to the Form", kLocator},
+      TextDraw{18, 5, "Newest first", kLocator},
       ShadowDraw{1, 1, 19, kWidth, 1, kShadow},
   };
   // Nothing is typed to locate here: the slot only holds the cursor.
-  l.slots = {SlotSpec{18, 18, 0, kLegend}};
+  l.slots = {SlotSpec{18, 18, 0, kLocator}};
   l.fields = {anchorField(18, 18), anchorField(18, 18),
-              rowsField(5, kRowsCol, kRowsPerPage, kRowsWidth, kRowsAttr, kBar)};
+              rowsField(5, kRowsCol, kRowsPerPage, kRowsWidth, kRowColours, kBar)};
 
   ListParams p;
   p.file = &HISTORY_FILE;

@@ -1,6 +1,7 @@
 // The open assignments, by date.
 #include "common/cp437.h"
 #include "records/record_buffers.h"
+#include "tracker/lists/assignment_colours.h"
 #include "tracker/lists/assignment_lists.h"
 #include "tracker/procedures.h"
 #include "tracker/search/search_assignments.h"
@@ -8,12 +9,8 @@
 namespace dw {
 namespace {
 
-constexpr std::uint8_t kWindow = 0x1F;   // bright white on blue
-constexpr std::uint8_t kLocator = 0x1B;  // light cyan on blue
-constexpr std::uint8_t kHeading = 0x0B;  // light cyan on black
-constexpr std::uint8_t kRows = 0x70;     // black on light grey
-constexpr std::uint8_t kBar = 0x1F;      // the window's colours across the grey rows
-constexpr std::uint8_t kShadow = 0x07;   // light grey on black
+using namespace assignment_colours;
+
 constexpr int kRowsPerPage = 15;
 
 // 25 x 50 with the shadow; the frame is 24 x 49.
@@ -43,7 +40,7 @@ const Layout& layout() {
         ShadowDraw{1, 1, 24, 49, 1, kShadow},
     };
     l.slots = {SlotSpec{4, 25, 8, kLocator}};
-    l.fields = {anchorField(4, 25), anchorField(4, 25), rowsField(7, 3, kRowsPerPage, 45, kRows, kBar)};
+    l.fields = {anchorField(4, 25), anchorField(4, 25), rowsField(7, 3, kRowsPerPage, 45, kRowColours, kBar)};
     return l;
   }();
   return l;

@@ -6,17 +6,14 @@
 #include "common/globals.h"
 #include "records/data_file.h"
 #include "records/record_buffers.h"
+#include "tracker/lists/assignment_colours.h"
 #include "tracker/search/search_prompt.h"
 
 namespace dw {
 namespace {
 
-constexpr std::uint8_t kWindow = 0x1F;   // bright white on blue
-constexpr std::uint8_t kLocator = 0x1B;  // light cyan on blue
-constexpr std::uint8_t kHeading = 0x0B;  // light cyan on black
-constexpr std::uint8_t kRowAttr = 0x70;  // black on light grey
-constexpr std::uint8_t kBar = 0x1F;
-constexpr std::uint8_t kShadow = 0x07;
+using namespace assignment_colours;
+
 constexpr int kRowsPerPage = 14;
 constexpr int kWidth = 68;  // the frame; one more with the shadow
 
@@ -54,7 +51,7 @@ ListParams assignmentsMatching(const std::string& words, long long matched, Layo
       ShadowDraw{1, 1, 24, kWidth, 1, kShadow},
   };
   l.slots = {SlotSpec{4, 11, 8, kLocator}};
-  l.fields = {anchorField(4, 11), anchorField(4, 11), rowsField(7, 3, kRowsPerPage, kWidth - 4, kRowAttr, kBar)};
+  l.fields = {anchorField(4, 11), anchorField(4, 11), rowsField(7, 3, kRowsPerPage, kWidth - 4, kRowColours, kBar)};
 
   ListParams p;
   p.file = &TRACK_FILE;
