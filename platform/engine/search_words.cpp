@@ -7,7 +7,8 @@ namespace {
 
 constexpr std::size_t kTrigram = 3;
 
-bool isLeadByte(unsigned char c) { return c >= 0xC0; }
+// A zero byte ends a trigram reader's text: no run holds one either.
+bool isLeadByte(unsigned char c) { return c >= 0xC0 || c == 0; }
 bool isFollowByte(unsigned char c) { return c >= 0x80 && c < 0xC0; }
 
 // The pieces of one term an index can look up (see indexPieces()).

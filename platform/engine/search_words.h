@@ -27,7 +27,8 @@ class SearchWords {
   // runs of at least three bytes that a UTF-8 reader of the stored bytes
   // splits the same way in the term as in any text holding it. Bytes from C0
   // up start multi-byte sequences for such a reader and may swallow the bytes
-  // after them, so runs stop there and do not start with a byte from 80 to BF.
+  // after them, so runs stop there (and at a zero byte, where such a reader
+  // stops) and do not start with a byte from 80 to BF.
   std::vector<std::string> indexPieces() const;
 
  private:

@@ -18,6 +18,9 @@
 namespace dw::test {
 namespace {
 
+using namespace std::string_literals;
+using namespace std::string_view_literals;
+
 struct Fixture {
   double doc;
   const char* client;
@@ -84,10 +87,35 @@ class Search : public OpenTrackTest {
   void dropIndexOutside(const std::string& then = "") {
     if (choice.files()) {
       toolSql("DROP TRIGGER track_search_added; DROP TRIGGER track_search_removed; DROP TRIGGER track_search_changed;"
-              "DROP TABLE track_search; DROP VIEW track_search_text;" + then);
+              "DROP TABLE track_search; DROP VIEW track_search_text; DROP TABLE track_search_pending;" + then);
     } else {
       ASSERT_EQ(choice.sql("DROP INDEX track_search;" + then), "");
     }
+  }
+  // Folds the records noticed since into the trigram table, as a station's
+  // later save would, and checks that the trigram table then agrees with
+  // every record; the number noticed for good (kept) stays in `kept`.
+  void foldAndCheckOutside(std::int64_t& kept) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file("TRACK.DAT").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(engine::foldNoticedRecords(db, trackLayout()), SQLITE_OK) << sqlite3_errmsg(db);
+    std::int64_t left = -1;
+    EXPECT_EQ(engine::noticedRecords(db, trackLayout(), left), SQLITE_OK);
+    EXPECT_EQ(left, 0);
+    char* msg = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO track_search (track_search, rank) VALUES ('integrity-check', 1)", nullptr,
+                           nullptr, &msg),
+              SQLITE_OK)
+        << (msg ? msg : "");
+    sqlite3_free(msg);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM track_search_pending", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    kept = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    EXPECT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
   }
   // The search index is there as the engine makes it.
   bool indexIsOurs() {
@@ -209,6 +237,73 @@ TEST_P(Search, TheIndexFollowsChangesDeletesAndRebuilds) {
   EXPECT_EQ(docsMatching(t, "printer jams"), (Docs{101, 107}));
   ASSERT_TRUE(t.file.removeAll());
   EXPECT_EQ(docsMatching(t, "printer"), (Docs{}));
+}
+
+// The files engine notes the records written and puts them in its trigram
+// table a few dozen at a time: searches are right before and after, the
+// trigram table then agrees with the records exactly (what it had for a
+// record changed twice, or deleted, is taken out), and a record whose text
+// holds a zero byte (where the trigram table stops reading) is found by
+// the words after it too.
+TEST_P(Search, RecordsWrittenAreFoundBeforeAndAfterTheyGoIntoTheTrigramTable) {
+  if (!choice.files()) GTEST_SKIP() << "the files engine's own bookkeeping";
+  std::int64_t kept = -1;
+  ASSERT_NO_FATAL_FAILURE(foldAndCheckOutside(kept));
+  EXPECT_EQ(kept, 0);
+  ASSERT_TRUE(t.get(2));
+  t.rec.PROBLEM = "Disk full";
+  ASSERT_TRUE(t.put(t.rec, "nul\0 here\0 then toaster"s));
+  ASSERT_TRUE(t.get(2));
+  t.rec.PROBLEM = std::string_view("Disk \0full"sv);
+  ASSERT_TRUE(t.put(t.rec, "nul\0 here\0 then toaster"s));
+  ASSERT_TRUE(t.get(4));
+  ASSERT_TRUE(t.file.remove());
+  ASSERT_TRUE(t.add(assignment(46000, 107)));  // "Printer jams"
+  const struct {
+    const char* words;
+    Docs docs;
+  } cases[] = {
+      {"toaster", {102}}, {"full toaster", {102}}, {"network", {106}}, {"printer", {101, 103, 106, 107}}, {"toner", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(docsMatching(t, c.words), c.docs) << "before, [" << c.words << "]";
+  ASSERT_NO_FATAL_FAILURE(foldAndCheckOutside(kept));
+  EXPECT_EQ(kept, 1);  // 102, with its zero bytes
+  for (const auto& c : cases) EXPECT_EQ(docsMatching(t, c.words), c.docs) << "after, [" << c.words << "]";
+  // Changed again, the kept record is folded in afresh.
+  ASSERT_TRUE(t.get(2));
+  ASSERT_TRUE(t.put(t.rec, "no longer"));
+  EXPECT_EQ(docsMatching(t, "toaster"), (Docs{}));
+  EXPECT_EQ(docsMatching(t, "longer"), (Docs{102}));
+  ASSERT_NO_FATAL_FAILURE(foldAndCheckOutside(kept));
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(docsMatching(t, "longer full"), (Docs{102}));
+  // Saves one at a time fold on their own once a few dozen are noticed.
+  for (int i = 0; i < static_cast<int>(engine::kFoldNoticed); ++i) ASSERT_TRUE(t.add(assignment(46001, 200 + i)));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.file("TRACK.DAT").c_str(), &db), SQLITE_OK);
+  std::int64_t noticed = -1;
+  EXPECT_EQ(engine::noticedRecords(db, trackLayout(), noticed), SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_LT(noticed, engine::kFoldNoticed);
+  EXPECT_EQ(t.file.count(engine::RowFilter().containing("jams")), engine::kFoldNoticed + 3);
+  ASSERT_NO_FATAL_FAILURE(foldAndCheckOutside(kept));
+}
+
+// A file whose index an earlier version made (its triggers fed the
+// trigram table directly) gets today's on first open, made afresh.
+TEST_P(Search, AnIndexAnEarlierVersionMadeIsMadeAfreshOnFirstOpen) {
+  if (!choice.files()) GTEST_SKIP() << "the files engine's own index";
+  t.file.close();
+  std::string earlier;
+  for (const engine::SearchObject& o : engine::searchIndexObjects(trackLayout(), 1)) earlier += o.sql + ";";
+  dropIndexOutside(earlier + "INSERT INTO track_search (track_search) VALUES ('rebuild');"
+                             "UPDATE track SET PROBLEM = 'Keyboard sticky' WHERE DOC_NUMBER = 101;");
+  ASSERT_TRUE(t.file.open()) << errorText();
+  EXPECT_TRUE(indexIsOurs());
+  EXPECT_EQ(docsMatching(t, "keyboard"), (Docs{101}));
+  EXPECT_EQ(docsMatching(t, "printer"), (Docs{103, 104, 106}));
+  std::int64_t kept = -1;
+  ASSERT_NO_FATAL_FAILURE(foldAndCheckOutside(kept));
 }
 
 TEST_P(Search, EditsMadeByHandStayIndexed) {

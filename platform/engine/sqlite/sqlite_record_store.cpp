@@ -878,8 +878,22 @@ class Store final : public RecordStore {
       held_ = false;
       if (!commit()) return false;
     }
+    foldNoticedIfMany();
     clearError();
     return true;
+  }
+
+  // Once a write is committed and enough records written since are noticed
+  // by the search index, they go into its trigram table, in a transaction
+  // of their own. A failure loses nothing: they stay noticed, and searches
+  // look at them, until a later write folds them in.
+  void foldNoticedIfMany() {
+    if (!db || held_ || batch || !sqlite3_get_autocommit(db)) return;
+    std::int64_t noticed = 0;
+    if (noticedRecords(db, layout_, noticed) != SQLITE_OK || noticed < kFoldNoticed) return;
+    if (execSql(db, "BEGIN IMMEDIATE") != SQLITE_OK) return;
+    if (foldNoticedRecords(db, layout_) == SQLITE_OK && execSql(db, "COMMIT") == SQLITE_OK) return;
+    execSql(db, "ROLLBACK");
   }
 
   // Commits the transaction under way; a commit that fails rolls it back,
@@ -1429,14 +1443,14 @@ class Store final : public RecordStore {
     // upTo without the index handing over every match first.
     const std::string match = searchMatch(f.words());
     const SearchSql search = searchSql(layout_, f.words(), false);
-    std::vector<std::string> values;
+    // The MATCH text's parameter stands first, in the FROM clause. The
+    // candidates lead (CROSS JOIN keeps them outside): the planner knows
+    // nothing of how few records are noticed.
     std::string from = layout_.table;
-    if (!match.empty()) {
-      const std::string t = searchTableOf(layout_);
-      from = t + " JOIN " + layout_.table + " ON " + layout_.table + ".pos = " + t + ".rowid";
-      where += (where.empty() ? " WHERE " : " AND ") + t + " MATCH ?";
-      values.push_back(match);
-    }
+    if (!match.empty())
+      from = searchCandidates(layout_) + " AS found CROSS JOIN " + layout_.table + " ON " + layout_.table +
+             ".pos = found.pos";
+    std::vector<std::string> values;
     if (!f.words().empty())
       for (std::size_t i = 0; i < search.conditions.size(); ++i) {
         where += (where.empty() ? " WHERE " : " AND ") + search.conditions[i];
@@ -1450,6 +1464,7 @@ class Store final : public RecordStore {
     }
     StatementUse use(st);
     int n = 1;
+    if (!match.empty()) rc = bindText(st, n++, match);
     for (const auto& c : f.conditions())
       if (rc == SQLITE_OK) rc = bindValue(st, n++, filterValue(c));
     for (const std::string& v : values)
@@ -1515,6 +1530,7 @@ class Store final : public RecordStore {
     if (batch) {
       batch = false;
       if (!commit()) return false;
+      foldNoticedIfMany();
     }
     clearError();
     return true;
