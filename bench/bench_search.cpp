@@ -7,9 +7,10 @@
 //   - grep -ci over the CSV export of the same data;
 //   - saves (one transaction each) with the index and without it;
 //   - the size of the index beside the table's;
-//   - unless DESK_BENCH_PG=0, the same on PostgreSQL (a throwaway cluster,
-//     loaded with deskmove's copy): both first pages beside SQLite's, the
-//     trigram index's size beside the table's, saves with and without it.
+//   - unless DESK_BENCH_PG=0, the same on PostgreSQL (a throwaway cluster
+//     that flushes its commits, loaded with deskmove's copy): both first
+//     pages beside SQLite's, the trigram index's size beside the table's,
+//     saves with and without it.
 // Each time is the best of R runs.
 //
 //   bench_search [R]        (R defaults to 5)
@@ -233,6 +234,9 @@ int main(int argc, char** argv) {
   std::string conninfo = site ? site : "";
   double load = 0;
   if (conninfo.empty()) {
+    // Saves are measured against a server that flushes its commits, as the
+    // files engine's are.
+    ::setenv("PG_CLUSTER_FSYNC", "on", 1);
     cluster = std::make_unique<ThrowawayCluster>(benchRoot() + "/search-pg");
     conninfo = cluster->conninfo;
     const auto t0 = std::chrono::steady_clock::now();

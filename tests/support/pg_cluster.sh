@@ -17,6 +17,9 @@
 #   pg_cluster.sh failover DIR
 #                             stop DIR's primary and promote its standby
 #
+# The server runs without fsync, as tests need no durability; with
+# PG_CLUSTER_FSYNC=on it flushes as a real server does (benchmarks of saves).
+#
 # A cluster left behind by a killed run for DIR is stopped first. The server
 # refuses to run as root, so as root it runs as the `postgres` user; the
 # cluster lives under /tmp (TMPDIR) because that user may not be able to
@@ -168,7 +171,7 @@ while [ $tries -lt 20 ]; do
   tries=$((tries + 1))
   port_is_free "$port" || continue
   if as_server "$bindir/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 30 \
-      -o "-k $cluster -p $port -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start \
+      -o "-k $cluster -p $port -c listen_addresses=127.0.0.1 -c fsync=${PG_CLUSTER_FSYNC:-off} -c max_connections=200" start \
       >/dev/null 2>&1; then
     printf 'host=%s port=%s user=desk dbname=postgres\n' "$cluster" "$port" >"$dir/conninfo"
     printf 'host=127.0.0.1 port=%s user=desk dbname=postgres\n' "$port" >"$dir/conninfo_tcp"

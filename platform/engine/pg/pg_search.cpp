@@ -14,6 +14,27 @@ std::string foldedColumn(const std::string& column) {
   return "decode(upper(encode(" + column + ", 'escape') COLLATE pg_catalog.\"C\"), 'escape')";
 }
 
+// The searched columns' bytes one after another, a line feed between, as
+// the index's text has them (pg_search_index.h).
+std::string textOf(const std::vector<std::string>& columns) {
+  std::string joined;
+  for (const std::string& c : columns) joined += (joined.empty() ? "" : " || E'\\x0a'::bytea || ") + c;
+  return "upper(encode(" + joined + ", 'escape') COLLATE pg_catalog.\"C\")";
+}
+
+// The index's text in two parts, the fields and the explanation: a look at
+// each record (the Look way) tries the short fields first and makes the
+// explanation's text only for a record they do not decide. A word without
+// a line feed never runs from one into the other, so this finds the same.
+std::vector<std::string> lookTexts(const FileLayout& l) {
+  std::vector<std::string> fields, memos, out;
+  for (int f : l.searchFields) fields.push_back(pg::quoted(l.fields[static_cast<std::size_t>(f)].name));
+  for (const std::string& m : pg::memoColumns(l)) memos.push_back(m);
+  if (!fields.empty()) out.push_back(textOf(fields));
+  if (!memos.empty()) out.push_back(textOf(memos));
+  return out;
+}
+
 }  // namespace
 
 PgSearch pgSearch(const FileLayout& l, const std::string& words, int first, PgSearchWay way) {
@@ -38,7 +59,9 @@ PgSearch pgSearch(const FileLayout& l, const std::string& words, int first, PgSe
       out.values.push_back(pattern);
       out.shape += 'i';
     } else if (decides) {
-      part = "strpos(" + text + ", $" + std::to_string(n++) + "::text) > 0";
+      const std::string wanted = "$" + std::to_string(n++) + "::text";
+      for (const std::string& t : lookTexts(l)) part += (part.empty() ? "" : " OR ") + ("strpos(" + t + ", " + wanted + ") > 0");
+      part = "(" + part + ")";
       out.values.push_back(pg::searchTextTerm(term));
       out.shape += 't';
     }

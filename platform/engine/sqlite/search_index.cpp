@@ -207,11 +207,15 @@ int rebuildSearchIndex(sqlite3* db, const FileLayout& l, const std::function<voi
   return rc;
 }
 
+std::string noticedCountSql(const FileLayout& l) {
+  return l.searchFields.empty() ? std::string() : "SELECT count(*) FROM " + pendingTable(l) + " WHERE kept = 0";
+}
+
 int noticedRecords(sqlite3* db, const FileLayout& l, std::int64_t& count) {
   count = 0;
   if (l.searchFields.empty()) return SQLITE_OK;
   sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(db, ("SELECT count(*) FROM " + pendingTable(l) + " WHERE kept = 0").c_str(), -1, &st, nullptr);
+  int rc = sqlite3_prepare_v2(db, noticedCountSql(l).c_str(), -1, &st, nullptr);
   if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
     count = sqlite3_column_int64(st, 0);
     rc = SQLITE_OK;

@@ -55,6 +55,8 @@ int rebuildSearchIndex(sqlite3* db, const FileLayout& layout, const std::functio
 // How many records written since are noticed and not yet in the trigram
 // table (the kept ones aside), into `count`; the SQLite result.
 int noticedRecords(sqlite3* db, const FileLayout& layout, std::int64_t& count);
+// The statement that counts them ("" for a file without searched fields).
+std::string noticedCountSql(const FileLayout& layout);
 // Puts the noticed records into the trigram table, inside the caller's
 // write transaction. Returns the SQLite result.
 int foldNoticedRecords(sqlite3* db, const FileLayout& layout);

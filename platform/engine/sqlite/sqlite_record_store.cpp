@@ -888,9 +888,17 @@ class Store final : public RecordStore {
   // of their own. A failure loses nothing: they stay noticed, and searches
   // look at them, until a later write folds them in.
   void foldNoticedIfMany() {
-    if (!db || held_ || batch || !sqlite3_get_autocommit(db)) return;
+    if (!db || held_ || batch || !sqlite3_get_autocommit(db) || layout_.searchFields.empty()) return;
+    int rc = SQLITE_OK;
+    sqlite3_stmt* st = statement(noticedCountSql(layout_), rc);
+    if (!st) return;
     std::int64_t noticed = 0;
-    if (noticedRecords(db, layout_, noticed) != SQLITE_OK || noticed < kFoldNoticed) return;
+    {
+      StatementUse use(st);
+      if (sqlite3_step(st) != SQLITE_ROW) return;
+      noticed = sqlite3_column_int64(st, 0);
+    }
+    if (noticed < kFoldNoticed) return;
     if (execSql(db, "BEGIN IMMEDIATE") != SQLITE_OK) return;
     if (foldNoticedRecords(db, layout_) == SQLITE_OK && execSql(db, "COMMIT") == SQLITE_OK) return;
     execSql(db, "ROLLBACK");
