@@ -287,6 +287,16 @@ TEST_P(Search, RecordsWrittenAreFoundBeforeAndAfterTheyGoIntoTheTrigramTable) {
   EXPECT_LT(noticed, engine::kFoldNoticed);
   EXPECT_EQ(t.file.count(engine::RowFilter().containing("jams")), engine::kFoldNoticed + 3);
   ASSERT_NO_FATAL_FAILURE(foldAndCheckOutside(kept));
+  // Many written by hand are folded in by the next opening.
+  t.file.close();
+  toolSql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+          "INSERT INTO track (DOC_NUMBER, PROBLEM) SELECT 500 + i, 'imported kettle' FROM n");
+  ASSERT_TRUE(t.file.open()) << errorText();
+  ASSERT_EQ(sqlite3_open(dir.file("TRACK.DAT").c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(engine::noticedRecords(db, trackLayout(), noticed), SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_EQ(noticed, 0);
+  EXPECT_EQ(t.file.count(engine::RowFilter().containing("kettle")), 100);
 }
 
 // A file whose index an earlier version made (its triggers fed the

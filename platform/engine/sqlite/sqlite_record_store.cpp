@@ -257,7 +257,23 @@ class Store final : public RecordStore {
       setError(46);
       return 46;
     }
+    foldManyNoticed(d);
     return 0;
+  }
+
+  // Records written by hand in great numbers (an import with the sqlite3
+  // tool) would be looked at by every search until a save folds them in:
+  // the opening folds them instead. Only a try: a file busy or read-only
+  // keeps them noticed, and searches stay right.
+  void foldManyNoticed(sqlite3* d) {
+    std::int64_t noticed = 0;
+    if (noticedRecords(d, layout_, noticed) != SQLITE_OK || noticed < kFoldNoticed) return;
+    if (execSql(d, "BEGIN IMMEDIATE") != SQLITE_OK) return;
+    const bool tell = noticed > kIndexStretch;
+    if (tell) noticeIndexProgress(path_, 0);
+    const bool folded = foldNoticedRecords(d, layout_) == SQLITE_OK && execSql(d, "COMMIT") == SQLITE_OK;
+    if (!folded) execSql(d, "ROLLBACK");
+    if (tell) noticeIndexProgress(path_, -1);
   }
 
   void disconnect() {
