@@ -8,12 +8,12 @@
 
 #include <string>
 
-#include "platform/engine/sqlite/search_index.h"
 #include "platform/error.h"
 #include "tests/engine/open_track.h"
 #include "tests/engine/engine_choice.h"
 #include "tests/engine/scratch_dir.h"
 #include "tests/engine/track_io.h"
+#include "tests/engine/trigram_table_check.h"
 
 namespace dw {
 namespace {
@@ -32,22 +32,9 @@ TrackRecord about(double doc, const std::string& word) {
 class SearchProcesses : public test::NewTrackTest {
  protected:
   std::int64_t matches(TrackIo& t, const char* words) { return t.file.count(engine::RowFilter().containing(words)); }
-  // The files engine's own check that the index holds exactly the records,
-  // once the records noticed since are in its trigram table.
+  // The files engine's own check that the index holds exactly the records.
   void expectIndexIntact() {
-    if (!choice.files()) return;
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_EQ(engine::foldNoticedRecords(db, trackLayout()), SQLITE_OK) << sqlite3_errmsg(db);
-    char* msg = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO track_search (track_search, rank) VALUES ('integrity-check', 1)", nullptr,
-                           nullptr, &msg),
-              SQLITE_OK)
-        << (msg ? msg : "");
-    sqlite3_free(msg);
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    if (choice.files()) EXPECT_GE(test::foldAndCheckTrigramTable(path, false), 0);
   }
 };
 

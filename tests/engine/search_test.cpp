@@ -13,6 +13,7 @@
 #include "platform/error.h"
 #include "tests/engine/open_track.h"
 #include "tests/engine/scratch_dir.h"
+#include "tests/engine/trigram_table_check.h"
 #include "tests/support/server_sql.h"
 
 namespace dw::test {
@@ -91,31 +92,6 @@ class Search : public OpenTrackTest {
     } else {
       ASSERT_EQ(choice.sql("DROP INDEX track_search;" + then), "");
     }
-  }
-  // Folds the records noticed since into the trigram table, as a station's
-  // later save would, and checks that the trigram table then agrees with
-  // every record; the number noticed for good (kept) stays in `kept`.
-  void foldAndCheckOutside(std::int64_t& kept) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(dir.file("TRACK.DAT").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_EQ(engine::foldNoticedRecords(db, trackLayout()), SQLITE_OK) << sqlite3_errmsg(db);
-    std::int64_t left = -1;
-    EXPECT_EQ(engine::noticedRecords(db, trackLayout(), left), SQLITE_OK);
-    EXPECT_EQ(left, 0);
-    char* msg = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO track_search (track_search, rank) VALUES ('integrity-check', 1)", nullptr,
-                           nullptr, &msg),
-              SQLITE_OK)
-        << (msg ? msg : "");
-    sqlite3_free(msg);
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM track_search_pending", -1, &st, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    kept = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    EXPECT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
   }
   // The search index is there as the engine makes it.
   bool indexIsOurs() {
@@ -247,9 +223,7 @@ TEST_P(Search, TheIndexFollowsChangesDeletesAndRebuilds) {
 // the words after it too.
 TEST_P(Search, RecordsWrittenAreFoundBeforeAndAfterTheyGoIntoTheTrigramTable) {
   if (!choice.files()) GTEST_SKIP() << "the files engine's own bookkeeping";
-  std::int64_t kept = -1;
-  ASSERT_NO_FATAL_FAILURE(foldAndCheckOutside(kept));
-  EXPECT_EQ(kept, 0);
+  EXPECT_EQ(foldAndCheckTrigramTable(dir.file("TRACK.DAT"), true), 0);
   ASSERT_TRUE(t.get(2));
   t.rec.PROBLEM = "Disk full";
   ASSERT_TRUE(t.put(t.rec, "nul\0 here\0 then toaster"s));
@@ -266,16 +240,14 @@ TEST_P(Search, RecordsWrittenAreFoundBeforeAndAfterTheyGoIntoTheTrigramTable) {
       {"toaster", {102}}, {"full toaster", {102}}, {"network", {106}}, {"printer", {101, 103, 106, 107}}, {"toner", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(docsMatching(t, c.words), c.docs) << "before, [" << c.words << "]";
-  ASSERT_NO_FATAL_FAILURE(foldAndCheckOutside(kept));
-  EXPECT_EQ(kept, 1);  // 102, with its zero bytes
+  EXPECT_EQ(foldAndCheckTrigramTable(dir.file("TRACK.DAT"), true), 1);  // 102, with its zero bytes
   for (const auto& c : cases) EXPECT_EQ(docsMatching(t, c.words), c.docs) << "after, [" << c.words << "]";
   // Changed again, the kept record is folded in afresh.
   ASSERT_TRUE(t.get(2));
   ASSERT_TRUE(t.put(t.rec, "no longer"));
   EXPECT_EQ(docsMatching(t, "toaster"), (Docs{}));
   EXPECT_EQ(docsMatching(t, "longer"), (Docs{102}));
-  ASSERT_NO_FATAL_FAILURE(foldAndCheckOutside(kept));
-  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(foldAndCheckTrigramTable(dir.file("TRACK.DAT"), true), 1);
   EXPECT_EQ(docsMatching(t, "longer full"), (Docs{102}));
   // Saves one at a time fold on their own once a few dozen are noticed.
   for (int i = 0; i < static_cast<int>(engine::kFoldNoticed); ++i) ASSERT_TRUE(t.add(assignment(46001, 200 + i)));
@@ -286,7 +258,7 @@ TEST_P(Search, RecordsWrittenAreFoundBeforeAndAfterTheyGoIntoTheTrigramTable) {
   sqlite3_close(db);
   EXPECT_LT(noticed, engine::kFoldNoticed);
   EXPECT_EQ(t.file.count(engine::RowFilter().containing("jams")), engine::kFoldNoticed + 3);
-  ASSERT_NO_FATAL_FAILURE(foldAndCheckOutside(kept));
+  EXPECT_EQ(foldAndCheckTrigramTable(dir.file("TRACK.DAT"), true), 1);
   // Many written by hand are folded in by the next opening.
   t.file.close();
   toolSql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
@@ -312,8 +284,7 @@ TEST_P(Search, AnIndexAnEarlierVersionMadeIsMadeAfreshOnFirstOpen) {
   EXPECT_TRUE(indexIsOurs());
   EXPECT_EQ(docsMatching(t, "keyboard"), (Docs{101}));
   EXPECT_EQ(docsMatching(t, "printer"), (Docs{103, 104, 106}));
-  std::int64_t kept = -1;
-  ASSERT_NO_FATAL_FAILURE(foldAndCheckOutside(kept));
+  EXPECT_EQ(foldAndCheckTrigramTable(dir.file("TRACK.DAT"), true), 0);
 }
 
 TEST_P(Search, EditsMadeByHandStayIndexed) {
