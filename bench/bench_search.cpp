@@ -5,13 +5,15 @@
 //     (ten matches) and a common one (a third of all);
 //   - the sqlite3 shell running the same FTS5 query for the page;
 //   - grep -ci over the CSV export of the same data;
-//   - saves (one transaction each) with the index and without it;
+//   - saves (one transaction each) with the index and without it, to two
+//     files in turn;
 //   - the size of the index beside the table's;
 //   - unless DESK_BENCH_PG=0, the same on PostgreSQL (a throwaway cluster
 //     that flushes its commits, loaded with deskmove's copy): both first
 //     pages beside SQLite's, the trigram index's size beside the table's,
 //     saves with and without it.
-// Each time is the best of R runs.
+// Each page time is the best of R runs; the save rates are of R runs
+// together.
 //
 //   bench_search [R]        (R defaults to 5)
 #include <sys/stat.h>
@@ -79,13 +81,21 @@ bool firstPage(engine::RecordFile& f, const std::string& word, std::int64_t& mat
   return rows == std::min<std::int64_t>(matched, kPage);
 }
 
-// Saves of one record each (its own transaction, as a station saves), on a
-// new, empty file made by `store`: records a second.
-double saveRate(std::unique_ptr<engine::RecordStore> store, long records) {
-  engine::RecordFile f(std::move(store));
-  if (!f.create() || !f.open()) return 0;
+// Saves of one record each (its own transaction, as a station saves) on two
+// new, empty files made by `with` and `without`: records a second for each.
+// The saves go to the two files in turn, each timed on its own, so that the
+// disk's slow and quick moments fall on both alike.
+struct SaveRates {
+  double with = 0, without = 0;
+};
+
+SaveRates pairedSaveRates(std::unique_ptr<engine::RecordStore> with, std::unique_ptr<engine::RecordStore> without,
+                          long records) {
+  engine::RecordFile files[2] = {engine::RecordFile(std::move(with)), engine::RecordFile(std::move(without))};
+  for (auto& f : files)
+    if (!f.create() || !f.open()) return {};
   DeskText text(records, 11);
-  const auto t0 = std::chrono::steady_clock::now();
+  double seconds[2] = {0, 0};
   for (long i = 0; i < records; ++i) {
     TrackRecord r;
     r.DOC_NUMBER = static_cast<double>(i);
@@ -93,26 +103,52 @@ double saveRate(std::unique_ptr<engine::RecordStore> store, long records) {
     std::string memo = text.fill(r, i);
     memo.resize(kTrackMemoSize, ' ');
     auto img = r.image();
-    if (!f.add(img, bytes(memo))) return 0;
+    for (int k = 0; k < 2; ++k) {
+      const int which = (i + k) % 2;  // which goes first changes every time
+      const auto t0 = std::chrono::steady_clock::now();
+      if (!files[which].add(img, bytes(memo))) return {};
+      seconds[which] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
   }
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  f.close();
-  return static_cast<double>(records) / s;
+  for (auto& f : files) f.close();
+  return {static_cast<double>(records) / seconds[0], static_cast<double>(records) / seconds[1]};
 }
 
-double fileSaveRate(const engine::FileLayout& layout, const std::string& path, long records) {
-  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
-  const double rate = saveRate(engine::makeFileStore(layout, path), records);
-  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
-  return rate;
+// The rates of R runs together: each run's time added up, not the best.
+SaveRates overRuns(int runs, const std::function<SaveRates()>& run) {
+  double with = 0, without = 0;
+  for (int r = 0; r < runs; ++r) {
+    const SaveRates one = run();
+    if (one.with <= 0 || one.without <= 0) fail("saving");
+    with += 1 / one.with;
+    without += 1 / one.without;
+  }
+  return {runs / with, runs / without};
 }
 
-// On the server, each run in a new schema of its own.
-double serverSaveRate(const engine::FileLayout& layout, const std::string& conninfo, const std::string& schema,
-                      long records) {
-  if (!test::serverSql(conninfo, "DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema).empty())
-    fail("a schema for saves");
-  return saveRate(engine::makeDatabaseStore(layout, conninfo + " options='-c search_path=" + schema + "'"), records);
+SaveRates fileSaveRates(const engine::FileLayout& with, const engine::FileLayout& without, long records) {
+  const std::string paths[2] = {benchRoot() + "/search-saves-with.dat", benchRoot() + "/search-saves-without.dat"};
+  auto clear = [&] {
+    for (const std::string& path : paths)
+      for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+  };
+  clear();
+  const SaveRates rates =
+      pairedSaveRates(engine::makeFileStore(with, paths[0]), engine::makeFileStore(without, paths[1]), records);
+  clear();
+  return rates;
+}
+
+// On the server, each file in a new schema of its own.
+SaveRates serverSaveRates(const engine::FileLayout& with, const engine::FileLayout& without,
+                          const std::string& conninfo, long records) {
+  for (const char* schema : {"saves_with", "saves_without"})
+    if (!test::serverSql(conninfo, std::string("DROP SCHEMA IF EXISTS ") + schema + " CASCADE; CREATE SCHEMA " + schema)
+             .empty())
+      fail("a schema for saves");
+  auto in = [&](const char* schema) { return conninfo + " options='-c search_path=" + schema + "'"; };
+  return pairedSaveRates(engine::makeDatabaseStore(with, in("saves_with")),
+                         engine::makeDatabaseStore(without, in("saves_without")), records);
 }
 
 struct PageTimes {
@@ -204,12 +240,9 @@ int main(int argc, char** argv) {
   engine::FileLayout bare = trackLayout();
   bare.searchFields.clear();
   const long saves = envLong("DESK_BENCH_SAVES", 500);
-  // Alternating, best of R each: the disk's own ups and downs hit both.
-  double withIndex = 0, withoutIndex = 0;
-  for (int r = 0; r < runs; ++r) {
-    withIndex = std::max(withIndex, fileSaveRate(trackLayout(), benchRoot() + "/search-saves-with.dat", saves));
-    withoutIndex = std::max(withoutIndex, fileSaveRate(bare, benchRoot() + "/search-saves-without.dat", saves));
-  }
+  // R runs of paired saves, their times added up.
+  const SaveRates fileRates = overRuns(runs, [&] { return fileSaveRates(trackLayout(), bare, saves); });
+  const double withIndex = fileRates.with, withoutIndex = fileRates.without;
 
   std::printf("search, %ld assignments with desk text, best of %d\n", n, runs);
   std::printf("  rare word %s: %lld matches, first page (count + %d rows) %8.2f ms; exact count alone %8.2f ms\n",
@@ -222,7 +255,7 @@ int main(int argc, char** argv) {
               kCommonWord, static_cast<long long>(commonMatched), commonRows, commonPage * 1e3, kPage,
               commonRowsOnly * 1e3);
   std::printf("  sizes in bytes (index | table | the table's key indexes): %s\n", sizes.c_str());
-  std::printf("  saves, one transaction each, %ld records: with index %.0f/s, without %.0f/s (%.0f %%)\n", saves,
+  std::printf("  saves, one transaction each, %ld records x %d runs: with index %.0f/s, without %.0f/s (%.0f %%)\n", saves, runs,
               withIndex, withoutIndex, withoutIndex > 0 ? 100.0 * withIndex / withoutIndex : 0.0);
   std::fflush(stdout);
   if (envLong("DESK_BENCH_PG", 1) == 0) return 0;
@@ -253,17 +286,16 @@ int main(int argc, char** argv) {
                   "(pg_indexes_size('track') - pg_relation_size('track_search'))",
                   &pgSizes);
   double pgWith = 0, pgWithout = 0;
-  for (int r = 0; r < runs; ++r) {
-    pgWith = std::max(pgWith, serverSaveRate(trackLayout(), conninfo, "saves_with", saves));
-    pgWithout = std::max(pgWithout, serverSaveRate(bare, conninfo, "saves_without", saves));
-  }
+  const SaveRates serverRates = overRuns(runs, [&] { return serverSaveRates(trackLayout(), bare, conninfo, saves); });
+  pgWith = serverRates.with;
+  pgWithout = serverRates.without;
   std::printf("PostgreSQL, the same data (loaded and indexed by deskmove's copy in %.1f s)\n", load);
   std::printf("  rare word: %lld matches, first page %8.2f ms (PostgreSQL / SQLite = %.2f)\n",
               static_cast<long long>(pg.rareMatched), pg.rare * 1e3, pg.rare / rarePage);
   std::printf("  common word: %lld matches, first page %8.2f ms (PostgreSQL / SQLite = %.2f)\n",
               static_cast<long long>(pg.commonMatched), pg.common * 1e3, pg.common / commonPage);
   std::printf("  sizes in bytes (trigram index | table with its long values | the key indexes): %s\n", pgSizes.c_str());
-  std::printf("  saves, one transaction each, %ld records: with index %.0f/s, without %.0f/s (%.0f %%)\n", saves, pgWith,
+  std::printf("  saves, one transaction each, %ld records x %d runs: with index %.0f/s, without %.0f/s (%.0f %%)\n", saves, runs, pgWith,
               pgWithout, pgWithout > 0 ? 100.0 * pgWith / pgWithout : 0.0);
   if (pg.rareMatched != rareMatched || pg.commonMatched != commonMatched) {
     std::fprintf(stderr, "the engines disagree on the matches\n");

@@ -216,7 +216,7 @@ TEST_P(Search, TheIndexFollowsChangesDeletesAndRebuilds) {
 }
 
 // The files engine notes the records written and puts them in its trigram
-// table a few dozen at a time: searches are right before and after, the
+// table a hundred or so at a time: searches are right before and after, the
 // trigram table then agrees with the records exactly (what it had for a
 // record changed twice, or deleted, is taken out), and a record whose text
 // holds a zero byte (where the trigram table stops reading) is found by
@@ -249,7 +249,7 @@ TEST_P(Search, RecordsWrittenAreFoundBeforeAndAfterTheyGoIntoTheTrigramTable) {
   EXPECT_EQ(docsMatching(t, "longer"), (Docs{102}));
   EXPECT_EQ(foldAndCheckTrigramTable(dir.file("TRACK.DAT"), true), 1);
   EXPECT_EQ(docsMatching(t, "longer full"), (Docs{102}));
-  // Saves one at a time fold on their own once a few dozen are noticed.
+  // Saves one at a time fold on their own once enough are noticed.
   for (int i = 0; i < static_cast<int>(engine::kFoldNoticed); ++i) ASSERT_TRUE(t.add(assignment(46001, 200 + i)));
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(dir.file("TRACK.DAT").c_str(), &db), SQLITE_OK);
@@ -261,14 +261,14 @@ TEST_P(Search, RecordsWrittenAreFoundBeforeAndAfterTheyGoIntoTheTrigramTable) {
   EXPECT_EQ(foldAndCheckTrigramTable(dir.file("TRACK.DAT"), true), 1);
   // Many written by hand are folded in by the next opening.
   t.file.close();
-  toolSql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+  toolSql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
           "INSERT INTO track (DOC_NUMBER, PROBLEM) SELECT 500 + i, 'imported kettle' FROM n");
   ASSERT_TRUE(t.file.open()) << errorText();
   ASSERT_EQ(sqlite3_open(dir.file("TRACK.DAT").c_str(), &db), SQLITE_OK);
   EXPECT_EQ(engine::noticedRecords(db, trackLayout(), noticed), SQLITE_OK);
   sqlite3_close(db);
   EXPECT_EQ(noticed, 0);
-  EXPECT_EQ(t.file.count(engine::RowFilter().containing("kettle")), 100);
+  EXPECT_EQ(t.file.count(engine::RowFilter().containing("kettle")), 200);
 }
 
 // A file whose index an earlier version made (its triggers fed the

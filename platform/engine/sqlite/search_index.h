@@ -14,7 +14,7 @@ struct sqlite3;
 // capitals, fields apart on lines of their own), and a table of the records
 // written since they went into it. Triggers on the record table note each
 // record added, changed or deleted there, with the text the trigram table
-// still has for it; every few dozen such records go into the trigram table
+// still has for it; every hundred or so such records go into the trigram table
 // at once (foldNoticedRecords), because the trigram table's cost is mostly
 // per transaction, not per record. A search asks the trigram table and
 // looks at the noticed records too, so the index is right after every
@@ -61,7 +61,7 @@ std::string noticedCountSql(const FileLayout& layout);
 // write transaction. Returns the SQLite result.
 int foldNoticedRecords(sqlite3* db, const FileLayout& layout);
 // Noticed records are folded in once there are this many.
-inline constexpr std::int64_t kFoldNoticed = 64;
+inline constexpr std::int64_t kFoldNoticed = 128;
 
 // Makes deskwatch_match(words, text, ...) known to a connection: 1 when every
 // word occurs in one of the texts (search_words.h).
