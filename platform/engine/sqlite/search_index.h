@@ -41,8 +41,8 @@ inline constexpr int kSearchIndexGeneration = 2;
 std::vector<SearchObject> searchIndexObjects(const FileLayout& layout, int generation = kSearchIndexGeneration);
 
 // 0: the index is there as we make it (or the file has none); 1: none of it
-// is there, or all of it as an earlier version made it; 46: part of it is missing or not ours. -1: an SQLite call failed,
-// its result code in `rc`.
+// is there, or all of it as an earlier version made it; 46: part of it is
+// missing or not ours. -1: an SQLite call failed, its result code in `rc`.
 int checkSearchIndex(sqlite3* db, const FileLayout& layout, int& rc);
 
 // Drops whatever is there of the index, makes it and fills it from the

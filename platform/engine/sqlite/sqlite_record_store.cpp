@@ -257,18 +257,21 @@ class Store final : public RecordStore {
       setError(46);
       return 46;
     }
-    foldManyNoticed(d);
+    // Records written by hand in great numbers (an import with the sqlite3
+    // tool) would be looked at by every search until a save folds them in:
+    // the opening folds them instead.
+    std::int64_t noticed = 0;
+    if (noticedRecords(d, layout_, noticed) == SQLITE_OK) foldNoticed(d, noticed);
     return 0;
   }
 
-  // Records written by hand in great numbers (an import with the sqlite3
-  // tool) would be looked at by every search until a save folds them in:
-  // the opening folds them instead. Only a try: a file busy or read-only
-  // keeps them noticed, and searches stay right.
-  void foldManyNoticed(sqlite3* d) {
-    std::int64_t noticed = 0;
-    if (noticedRecords(d, layout_, noticed) != SQLITE_OK || noticed < kFoldNoticed) return;
-    if (execSql(d, "BEGIN IMMEDIATE") != SQLITE_OK) return;
+  // Once enough records written are noticed by the search index (`noticed`
+  // of them), they go into its trigram table, in a transaction of their
+  // own. Only a try: a file busy or read-only keeps them noticed, and
+  // searches, which look at them, stay right until a later write folds
+  // them in.
+  void foldNoticed(sqlite3* d, std::int64_t noticed) {
+    if (noticed < kFoldNoticed || execSql(d, "BEGIN IMMEDIATE") != SQLITE_OK) return;
     const bool tell = noticed > kIndexStretch;
     if (tell) noticeIndexProgress(path_, 0);
     const bool folded = foldNoticedRecords(d, layout_) == SQLITE_OK && execSql(d, "COMMIT") == SQLITE_OK;
@@ -899,10 +902,8 @@ class Store final : public RecordStore {
     return true;
   }
 
-  // Once a write is committed and enough records written since are noticed
-  // by the search index, they go into its trigram table, in a transaction
-  // of their own. A failure loses nothing: they stay noticed, and searches
-  // look at them, until a later write folds them in.
+  // After a write of ours is committed (the count asked by a kept
+  // statement: this runs after every save).
   void foldNoticedIfMany() {
     if (!db || held_ || batch || !sqlite3_get_autocommit(db) || layout_.searchFields.empty()) return;
     int rc = SQLITE_OK;
@@ -914,10 +915,7 @@ class Store final : public RecordStore {
       if (sqlite3_step(st) != SQLITE_ROW) return;
       noticed = sqlite3_column_int64(st, 0);
     }
-    if (noticed < kFoldNoticed) return;
-    if (execSql(db, "BEGIN IMMEDIATE") != SQLITE_OK) return;
-    if (foldNoticedRecords(db, layout_) == SQLITE_OK && execSql(db, "COMMIT") == SQLITE_OK) return;
-    execSql(db, "ROLLBACK");
+    foldNoticed(db, noticed);
   }
 
   // Commits the transaction under way; a commit that fails rolls it back,
