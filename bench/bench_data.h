@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -141,6 +142,25 @@ inline bool generate(const std::string& dir, long n, int openPercent, unsigned s
   return true;
 }
 
+// A data set's folder, made once: `make` fills the folder cleared of data
+// files, and only a make that succeeded marks it complete, so a run cut off
+// makes it afresh the next time. A failed make ends the benchmark.
+inline std::string dataSet(const std::string& dir, const char* what, const std::function<bool()>& make) {
+  const std::string done = dir + "/complete";
+  struct stat st {};
+  if (::stat(done.c_str(), &st) == 0) return dir;
+  ::mkdir(benchRoot().c_str(), 0777);
+  ::mkdir(dir.c_str(), 0777);
+  for (const char* f : {"/TRACK.DAT", "/CLIENTS.DAT", "/TRCODE.DAT"}) std::remove((dir + f).c_str());
+  std::fprintf(stderr, "generating %s in %s ...\n", what, dir.c_str());
+  const auto t0 = std::chrono::steady_clock::now();
+  if (!make()) std::exit(1);
+  std::fprintf(stderr, "generated in %.1f s\n",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  if (FILE* f = std::fopen(done.c_str(), "w")) std::fclose(f);
+  return dir;
+}
+
 // The folder of a data set, generated on first use. The data sets are
 // files: DESK_DATABASE is cleared, so what a benchmark opens from here is
 // the data set itself (bench_engines sets it again for its database side).
@@ -149,19 +169,8 @@ inline std::string ensureData(long n, int openPercent, Dating dating = Dating::F
   const double last = lastDay(dating);
   std::string dir = benchRoot() + "/n" + std::to_string(n) + "-open" + std::to_string(openPercent);
   if (dating == Dating::UpToToday) dir += "-to" + std::to_string(static_cast<long>(last));
-  const std::string done = dir + "/complete";
-  struct stat st {};
-  if (::stat(done.c_str(), &st) == 0) return dir;
-  ::mkdir(benchRoot().c_str(), 0777);
-  ::mkdir(dir.c_str(), 0777);
-  for (const char* f : {"/TRACK.DAT", "/CLIENTS.DAT", "/TRCODE.DAT"}) std::remove((dir + f).c_str());
-  const auto t0 = std::chrono::steady_clock::now();
-  std::fprintf(stderr, "generating %ld assignments (%d%% open) in %s ...\n", n, openPercent, dir.c_str());
-  if (!generate(dir, n, openPercent, 1, last)) std::exit(1);
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::fprintf(stderr, "generated in %.1f s (%.0f records/s)\n", s, static_cast<double>(n) / s);
-  if (FILE* f = std::fopen(done.c_str(), "w")) std::fclose(f);
-  return dir;
+  const std::string what = std::to_string(n) + " assignments (" + std::to_string(openPercent) + "% open)";
+  return dataSet(dir, what.c_str(), [&] { return generate(dir, n, openPercent, 1, last); });
 }
 
 }  // namespace dw::bench

@@ -8,7 +8,6 @@
 // The data set ($DESK_BENCH_HIST_N assignments, default 100,000, plus one
 // assignment saved 1,000 times) is generated once and reused.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,39 +28,33 @@ constexpr int kVersions = 1000;
 std::string ensureHistoryData() {
   const long n = envLong("DESK_BENCH_HIST_N", 100000);
   const std::string dir = benchRoot() + "/history-n" + std::to_string(n);
-  const std::string done = dir + "/complete";
-  struct stat st {};
-  if (::stat(done.c_str(), &st) == 0) return dir;
-  ::mkdir(benchRoot().c_str(), 0777);
-  ::mkdir(dir.c_str(), 0777);
-  for (const char* f : {"/TRACK.DAT", "/CLIENTS.DAT", "/TRCODE.DAT"}) std::remove((dir + f).c_str());
-  std::fprintf(stderr, "generating %ld assignments and %d versions of one in %s ...\n", n, kVersions, dir.c_str());
-  if (!generate(dir, n, 1)) std::exit(1);
-  engine::RecordFile f(engine::makeFileStore(trackLayout(), dir + "/TRACK.DAT"));
-  const std::string memo(kTrackMemoSize, ' ');
-  TrackRecord r;
-  r.DATE = kToday;
-  r.DOC_NUMBER = kDoc;
-  r.PRIORITY = 1;
-  r.FIXED = "NO";
-  r.PROBLEM = "Printer jams";
-  auto img = r.image();
-  if (!f.open() || !f.beginBatch() || !f.add(img, bytes(memo))) {
-    std::fprintf(stderr, "cannot add: %s\n", errorText().c_str());
-    std::exit(1);
-  }
-  for (int i = 1; i < kVersions; ++i) {
-    r.PRIORITY = 1 + i % 9;
-    r.TOTAL_TIME = i;
-    img = r.image();
-    if (!f.put(img, bytes(memo))) {
-      std::fprintf(stderr, "cannot save: %s\n", errorText().c_str());
-      std::exit(1);
+  const std::string what = std::to_string(n) + " assignments and " + std::to_string(kVersions) + " versions of one";
+  return dataSet(dir, what.c_str(), [&] {
+    if (!generate(dir, n, 1)) return false;
+    engine::RecordFile f(engine::makeFileStore(trackLayout(), dir + "/TRACK.DAT"));
+    const std::string memo(kTrackMemoSize, ' ');
+    TrackRecord r;
+    r.DATE = kToday;
+    r.DOC_NUMBER = kDoc;
+    r.PRIORITY = 1;
+    r.FIXED = "NO";
+    r.PROBLEM = "Printer jams";
+    auto img = r.image();
+    if (!f.open() || !f.beginBatch() || !f.add(img, bytes(memo))) {
+      std::fprintf(stderr, "cannot add: %s\n", errorText().c_str());
+      return false;
     }
-  }
-  if (!f.commitBatch()) std::exit(1);
-  if (FILE* d = std::fopen(done.c_str(), "w")) std::fclose(d);
-  return dir;
+    for (int i = 1; i < kVersions; ++i) {
+      r.PRIORITY = 1 + i % 9;
+      r.TOTAL_TIME = i;
+      img = r.image();
+      if (!f.put(img, bytes(memo))) {
+        std::fprintf(stderr, "cannot save: %s\n", errorText().c_str());
+        return false;
+      }
+    }
+    return f.commitBatch();
+  });
 }
 
 void openFiles() {

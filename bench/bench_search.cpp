@@ -16,7 +16,6 @@
 // together.
 //
 //   bench_search [R]        (R defaults to 5)
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -174,18 +173,8 @@ int main(int argc, char** argv) {
   const long n = benchN();
   ::unsetenv(engine::kDatabaseVariable);
   const std::string dir = benchRoot() + "/search-n" + std::to_string(n);
-  struct stat st {};
-  if (::stat((dir + "/complete").c_str(), &st) != 0) {
-    ::mkdir(benchRoot().c_str(), 0777);
-    ::mkdir(dir.c_str(), 0777);
-    for (const char* f : {"/TRACK.DAT", "/CLIENTS.DAT", "/TRCODE.DAT"}) std::remove((dir + f).c_str());
-    std::fprintf(stderr, "generating %ld assignments with desk text in %s ...\n", n, dir.c_str());
-    const auto t0 = std::chrono::steady_clock::now();
-    if (!generate(dir, n, 33, 1, kToday, true)) return 1;
-    std::fprintf(stderr, "generated in %.1f s\n",
-                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    if (FILE* f = std::fopen((dir + "/complete").c_str(), "w")) std::fclose(f);
-  }
+  dataSet(dir, (std::to_string(n) + " assignments with desk text").c_str(),
+          [&] { return generate(dir, n, 33, 1, kToday, true); });
   if (::chdir(dir.c_str()) != 0) return 1;
 
   const std::string rare = rareWord(12345 % std::max(1L, n / 10));
